@@ -1,0 +1,86 @@
+// Register access seam.
+//
+// Every access of the module to a register of the programmer (the FPGA NAND
+// controller, the programmer's control registers, the processor's memory
+// controller and timer) goes through these functions: one access of the
+// stated width at the address, in program order. On the target they are
+// plain volatile loads and stores; here the hardware stand-in (sim/hw)
+// decodes the address and acts on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+uint8_t RegRead8(uintptr_t addr);
+uint16_t RegRead16(uintptr_t addr);
+uint32_t RegRead32(uintptr_t addr);
+void RegWrite8(uintptr_t addr, uint8_t value);
+void RegWrite16(uintptr_t addr, uint16_t value);
+void RegWrite32(uintptr_t addr, uint32_t value);
+
+// The processor's internal memory map register (IMMR); its upper 16 bits
+// are the base address of the internal registers.
+uint32_t ImmrRead();
+
+// Masks the processor's external interrupts and returns the previous state;
+// `ExtIntRestore` puts that state back.
+uint32_t ExtIntDisable();
+void ExtIntRestore(uint32_t state);
+
+// The free-running system clock in microseconds (wraps at 2^32).
+uint32_t SystemClockGet();
+
+template <typename T>
+T RegRead(uintptr_t addr);
+template <>
+inline uint8_t RegRead<uint8_t>(uintptr_t addr) { return RegRead8(addr); }
+template <>
+inline uint16_t RegRead<uint16_t>(uintptr_t addr) { return RegRead16(addr); }
+template <>
+inline uint32_t RegRead<uint32_t>(uintptr_t addr) { return RegRead32(addr); }
+
+inline void RegWrite(uintptr_t addr, uint8_t value) { RegWrite8(addr, value); }
+inline void RegWrite(uintptr_t addr, uint16_t value) { RegWrite16(addr, value); }
+inline void RegWrite(uintptr_t addr, uint32_t value) { RegWrite32(addr, value); }
+
+}  // namespace platform
+
+// One register of width T at a fixed address: reading converts, assigning
+// writes. Compound assignments are one read followed by one write.
+template <typename T>
+class IoRef {
+ public:
+  explicit IoRef(uintptr_t addr) : addr_(addr) {}
+  operator T() const { return platform::RegRead<T>(addr_); }
+  IoRef& operator=(T value) {
+    platform::RegWrite(addr_, value);
+    return *this;
+  }
+  IoRef& operator=(const IoRef& other) { return *this = static_cast<T>(other); }
+  IoRef& operator|=(T bits) { return *this = static_cast<T>(static_cast<T>(*this) | bits); }
+  IoRef& operator&=(T bits) { return *this = static_cast<T>(static_cast<T>(*this) & bits); }
+
+ private:
+  uintptr_t addr_;
+};
+
+// A pointer to volatile registers of width T, as the target's code would
+// hold one: `*p`, `p[i]` and pointer arithmetic in units of T.
+template <typename T>
+class IoPtr {
+ public:
+  constexpr IoPtr() : addr_(0) {}
+  constexpr explicit IoPtr(uintptr_t addr) : addr_(addr) {}
+  IoRef<T> operator*() const { return IoRef<T>(addr_); }
+  IoRef<T> operator[](size_t index) const { return IoRef<T>(addr_ + index * sizeof(T)); }
+  IoPtr operator+(size_t units) const { return IoPtr(addr_ + units * sizeof(T)); }
+  uintptr_t Address() const { return addr_; }
+  explicit operator bool() const { return addr_ != 0; }
+  bool operator==(const IoPtr& other) const { return addr_ == other.addr_; }
+  bool operator!=(const IoPtr& other) const { return addr_ != other.addr_; }
+
+ private:
+  uintptr_t addr_;
+};

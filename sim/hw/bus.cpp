@@ -1,0 +1,76 @@
+#include "sim/hw/bus.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/regs.h"
+
+namespace sim {
+
+Bus& Bus::Instance() {
+  static Bus bus;
+  return bus;
+}
+
+void Bus::Map(uint32_t base, uint32_t size, BusDevice* device) {
+  Unmap(device);
+  ranges_.push_back({base, size, device});
+}
+
+void Bus::Unmap(BusDevice* device) {
+  ranges_.erase(std::remove_if(ranges_.begin(), ranges_.end(),
+                               [device](const Range& r) { return r.device == device; }),
+                ranges_.end());
+}
+
+void Bus::Clear() {
+  ranges_.clear();
+  faults_.clear();
+  ResetCounts();
+}
+
+BusDevice* Bus::Find(uintptr_t addr) {
+  for (const Range& r : ranges_) {
+    if (addr >= r.base && addr - r.base < r.size) return r.device;
+  }
+  return nullptr;
+}
+
+uint32_t Bus::Read(uintptr_t addr, unsigned width) {
+  ++reads_;
+  BusDevice* device = Find(addr);
+  if (device == nullptr) {
+    char text[80];
+    std::snprintf(text, sizeof text, "read%u of unmapped address 0x%08llX", width,
+                  static_cast<unsigned long long>(addr));
+    faults_.push_back(text);
+    return 0;
+  }
+  return device->Read(static_cast<uint32_t>(addr), width);
+}
+
+void Bus::Write(uintptr_t addr, unsigned width, uint32_t value) {
+  ++writes_;
+  BusDevice* device = Find(addr);
+  if (device == nullptr) {
+    char text[96];
+    std::snprintf(text, sizeof text, "write%u of 0x%X to unmapped address 0x%08llX", width, value,
+                  static_cast<unsigned long long>(addr));
+    faults_.push_back(text);
+    return;
+  }
+  device->Write(static_cast<uint32_t>(addr), width, value);
+}
+
+}  // namespace sim
+
+namespace platform {
+
+uint8_t RegRead8(uintptr_t addr) { return static_cast<uint8_t>(sim::Bus::Instance().Read(addr, 8)); }
+uint16_t RegRead16(uintptr_t addr) { return static_cast<uint16_t>(sim::Bus::Instance().Read(addr, 16)); }
+uint32_t RegRead32(uintptr_t addr) { return sim::Bus::Instance().Read(addr, 32); }
+void RegWrite8(uintptr_t addr, uint8_t value) { sim::Bus::Instance().Write(addr, 8, value); }
+void RegWrite16(uintptr_t addr, uint16_t value) { sim::Bus::Instance().Write(addr, 16, value); }
+void RegWrite32(uintptr_t addr, uint32_t value) { sim::Bus::Instance().Write(addr, 32, value); }
+
+}  // namespace platform
