@@ -310,6 +310,8 @@ class NandChip {
   // `capacity` events. ----
   void EnableTrace(size_t capacity);
   std::vector<NandTraceEntry> Trace() const;
+  // One line per event: "tick kind value", ignored cycles marked.
+  std::string TraceText() const;
   void ClearTrace();
 
  private:
