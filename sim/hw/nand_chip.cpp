@@ -87,6 +87,7 @@ const char* NandWarningName(NandWarning warning) {
     case NandWarning::kUnknownCommand: return "unknown command";
     case NandWarning::kAddressWithoutCommand: return "address without command";
     case NandWarning::kConfirmWithoutSetup: return "confirm without set-up";
+    case NandWarning::kReadWithoutConfirm: return "read without confirm";
     case NandWarning::kCount: break;
   }
   return "?";
@@ -100,6 +101,12 @@ NandChip::NandChip(const NandChipConfig& config) : config_(config) {
   }
   if (uint64_t{g.Rows()} > (uint64_t{1} << (8 * g.RowCycles()))) {
     throw std::invalid_argument("NandChip: rows do not fit the address cycles");
+  }
+  // One column byte reaches 256 units of an area (the x8 main area has two
+  // halves, 0x00 and 0x01); two reach 65536 units.
+  const uint32_t main_reach = g.LargePage() ? 0x10000 : (g.bus_width == 8 ? 512 : 256);
+  if (g.main_units > main_reach || (g.LargePage() ? g.PageUnits() > 0x10000 : g.spare_units > 256)) {
+    throw std::invalid_argument("NandChip: page does not fit the column cycles");
   }
   page_units_ = g.PageUnits();
   unit_bytes_ = g.UnitBytes();
@@ -300,6 +307,10 @@ uint16_t NandChip::ReadData() {
   } else if (seq_ == Seq::kReadAddr || seq_ == Seq::kIdAddr || seq_ == Seq::kProgAddr ||
              seq_ == Seq::kEraseAddr) {
     Warn(NandWarning::kWrongAddressCycles, seq_cmd_);
+    seq_ = Seq::kNone;
+  } else if (seq_ == Seq::kReadConfirm) {
+    // The page register still holds whatever it held before.
+    Warn(NandWarning::kReadWithoutConfirm, latched_row_);
     seq_ = Seq::kNone;
   }
   uint16_t v;
@@ -864,6 +875,12 @@ bool NandChip::SetOtpPageBytes(uint32_t row, const std::vector<uint8_t>& bytes) 
   if (bytes.size() != Geometry().PageBytes()) return false;
   std::memcpy(MutablePage(row, true), bytes.data(), bytes.size());
   return true;
+}
+
+std::vector<uint32_t> NandChip::OtpRows() const {
+  std::vector<uint32_t> rows;
+  for (const auto& p : otp_pages_) rows.push_back(p.first);
+  return rows;
 }
 
 // ---------------------------------------------------------------- counters

@@ -144,7 +144,7 @@ enum class NandFault : uint8_t {
   kNeverReady,       // value = command byte; after it the chip stays busy until power off
   kWriteProtect,     // status bit 7 clear; program and erase do nothing
   kBitErrors,        // value = XOR mask on reads of block/page/unit (a weak cell)
-  kGrowingBadMark,   // block gets the bad mark after `after_cycles` cycles (0 = now)
+  kGrowingBadMark,   // block gets the bad mark `after_cycles` ticks after injection (0 = now)
   kOtpContents,      // OTP page at block/page holds `bytes` (page bytes, bus order)
 };
 
@@ -180,6 +180,7 @@ enum class NandWarning : uint8_t {
   kUnknownCommand,       // a command byte the chip does not know
   kAddressWithoutCommand,  // address cycle outside an addressed command
   kConfirmWithoutSetup,  // 0x30, 0x10 or 0xD0 without the sequence it confirms
+  kReadWithoutConfirm,   // large page: data read after 0x00 + address, before 0x30
   kCount
 };
 
@@ -286,6 +287,8 @@ class NandChip {
   // OTP rows (row = block * pages per block + page of the OTP address).
   std::vector<uint8_t> OtpPageBytes(uint32_t row) const;
   bool SetOtpPageBytes(uint32_t row, const std::vector<uint8_t>& bytes);
+  // OTP rows that hold data, in the order they were first written.
+  std::vector<uint32_t> OtpRows() const;
 
   // ---- Counters. ----
   uint32_t ProgramCount(uint32_t block, uint32_t page) const;

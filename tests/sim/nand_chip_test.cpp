@@ -288,6 +288,77 @@ TEST_F(NandChipTest, BareReadCommandAfterStatusReturnsToTheLatchedColumnWithoutL
   EXPECT_EQ(chip.WarningTotal(), 0u) << chip.WarningsText();
 }
 
+// The cycle sequences the engine sends on the module's device, as it sends
+// them: they must run without a single protocol warning.
+TEST(NandChipEngineSequences, ResetIdMarkReadEraseAndProgramOnTheDefaultDevice) {
+  NandChip chip;
+  chip.SetFactoryBad(1000);
+  chip.SetPower(true);
+  Driver d(chip);
+  // The engine's status compare: ready only, or ready, not protected and passed.
+  auto poll = [&](uint16_t mask) {
+    const uint16_t want = mask & 0xC0;
+    for (int i = 0; i < 5000; ++i) {
+      if ((d.Read() & mask) == want) return true;
+    }
+    return false;
+  };
+  auto reset_die = [&] {
+    chip.SetChipEnableHigh(true);
+    chip.SetChipEnableHigh(false);
+    d.Cmd(0xFF);
+    d.Cmd(0x70);
+    EXPECT_TRUE(poll(0x40));
+    d.Cmd(0x70);  // read of block 0 page 0, wait and repeat
+    EXPECT_TRUE(poll(0x40));
+    d.Cmd(0x00);
+    d.Address(0, 0);
+    d.Cmd(0x70);
+    EXPECT_TRUE(poll(0x40));
+    d.Cmd(0x00);
+    chip.SetChipEnableHigh(true);
+  };
+  auto mark = [&](uint32_t block, uint32_t page) {
+    d.Cmd(0x90);
+    chip.WriteAddress(0x00);
+    EXPECT_EQ(d.Read(), 0x00EC);
+    EXPECT_EQ(d.Read(), 0x00BC);
+    d.Cmd(0x00);
+    d.Address(2048 + 0, d.RowOf(block, page));
+    d.Cmd(0x30);
+    d.Cmd(0x70);
+    EXPECT_TRUE(poll(0x40));
+    d.Cmd(0x00);
+    return d.Read();
+  };
+  reset_die();
+  chip.SetChipEnableHigh(false);
+  EXPECT_EQ(mark(999, 0), 0xFFFF);
+  EXPECT_EQ(mark(1000, 0), 0x0000);
+  EXPECT_EQ(mark(1000, 1), 0x0000);
+  reset_die();
+
+  // Erase and program: wait for ready, command, address, data, confirm,
+  // then the status compare (ready, not protected, passed).
+  chip.SetChipEnableHigh(false);
+  d.Cmd(0x70);
+  EXPECT_TRUE(poll(0x40));
+  d.Cmd(0x60);
+  d.Row(d.RowOf(7, 0));
+  d.Cmd(0xD0);
+  d.Cmd(0x70);
+  EXPECT_TRUE(poll(0xC1));
+  d.Cmd(0x80);
+  d.Address(0, d.RowOf(7, 1));
+  for (uint32_t i = 0; i < 2112; ++i) chip.WriteData(static_cast<uint16_t>(i));
+  d.Cmd(0x10);
+  d.Cmd(0x70);
+  EXPECT_TRUE(poll(0xC1));
+  reset_die();
+  EXPECT_EQ(chip.Unit(7, 1, 2111), 2111);
+  EXPECT_EQ(chip.WarningTotal(), 0u) << chip.WarningsText();
+}
+
 TEST(NandChipGeometry, EveryAddressStyleTakesItsCyclesAndReachesTheLastRow) {
   const unsigned expected_cycles[8] = {3, 4, 4, 5, 4, 5, 5, 5};
   for (unsigned style = 0; style < 8; ++style) {
@@ -370,6 +441,8 @@ TEST_F(NandChipTest, ProtocolMisuseRaisesItsWarning) {
       {"reading past the page end",
        [&] { bus.ReadUnits(0, 0, 71, 2); }, NandWarning::kColumnBeyondPage},
       {"confirm alone", [&] { bus.Cmd(0xD0); }, NandWarning::kConfirmWithoutSetup},
+      {"read without 0x30", [&] { bus.Cmd(0x00); bus.Address(0, 0); bus.Read(); },
+       NandWarning::kReadWithoutConfirm},
       {"unknown command", [&] { bus.Cmd(0x42); }, NandWarning::kUnknownCommand},
       {"address alone", [&] { chip.WriteAddress(1); }, NandWarning::kAddressWithoutCommand},
       {"deselected", [&] { chip.SetChipEnableHigh(true); bus.Cmd(0x70); chip.SetChipEnableHigh(false); },
