@@ -1,0 +1,32 @@
+// Scheme "Skip Bad Blocks" (ID 1; ID 181 builds it too): the image goes
+// block after block onto each socket's good blocks.
+//
+// Base of the partition base BBMgr_Qualcomm and of most skip-style schemes;
+// they call its constructor, destructor and translation.
+#pragma once
+
+#include "bbm/BadBlockMgr.h"
+
+class BBMgr_Skip : public BadBlockMgr {
+ public:
+  BBMgr_Skip(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
+             uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
+             FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
+             uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
+             uint32_t whole_avail_max, uint32_t bb_mark_offset);
+
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+
+  // BlockNumTranslate(L, phys, 0) through the object.
+  void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
+  // min(m_image_blocks, m_dev_blocks - m_blk_bad_max), unsigned.
+  uint32_t NumBlocksProgGet() override;
+  // NumBlocksProgGet through the object.
+  uint32_t NumBlocksReadGet() override;
+  ~BBMgr_Skip() override;
+
+  // The skip translation from a start block: per socket, the physical block
+  // with exactly logBlock - startBlock good blocks before it from startBlock
+  // on. A result at or past the device end raises 40 for every socket.
+  virtual void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4], uint32_t startBlock);
+};
