@@ -7,10 +7,8 @@ namespace sim {
 namespace {
 
 // Offsets in the register block.
-constexpr uint32_t kScopeOff = 0x000C;
 constexpr uint32_t kSmFirst = 0x0080;
 constexpr uint32_t kSmLast = 0x00FC;
-constexpr uint32_t kSelectorOff = 0x0200;
 constexpr uint32_t kGangOff = 0x1000;
 constexpr uint32_t kSingleOff = 0x1100;
 constexpr uint32_t kCompareOff = 0x1200;
@@ -56,36 +54,13 @@ uint32_t WidthMask(unsigned width) {
 
 }  // namespace
 
-// The controller's free-running 16-bit timer: every read sees a new count.
-class FpgaController::Timer : public BusDevice {
- public:
-  uint32_t Read(uint32_t, unsigned) override { return ++count_ & 0xFFFFu; }
-  void Write(uint32_t, unsigned, uint32_t) override {}
+FpgaController::FpgaController() : bram_(kBramBytes / 4, 0) { SetVersion(0xF111, 5); }
 
- private:
-  uint32_t count_ = 0;
-};
-
-FpgaController::FpgaController() : bram_(kBramBytes / 4, 0), timer_(new Timer) {}
-
-FpgaController::~FpgaController() {
-  Detach(Bus::Instance());
-  delete timer_;
-}
-
-void FpgaController::Attach(Bus& bus) {
-  bus.Map(addr::kFpgaBase, addr::kFpgaSize, this);
-  bus.Map(addr::kTimerReg, 4, timer_);
-}
-
-void FpgaController::Detach(Bus& bus) {
-  bus.Unmap(this);
-  bus.Unmap(timer_);
-}
+FpgaController::~FpgaController() = default;
 
 void FpgaController::SetVersion(uint16_t version, uint8_t revision) {
-  version_.version = version;
-  version_.revision = revision;
+  SetFpgaVersion(version);
+  SetFpgaRevision(revision);
 }
 
 uint32_t FpgaController::SmReg(uint32_t offset) const { return sm_regs_[(offset - kSmFirst) / 4]; }
@@ -95,16 +70,14 @@ uint32_t FpgaController::BramWord(uint32_t offset) const {
 }
 
 bool FpgaController::Accelerated() const {
-  return version_.version == 0xF110 || version_.version == 0xF111;
+  return FpgaVersion() == 0xF110 || FpgaVersion() == 0xF111;
 }
 
 // ---- Socket selection ----
 
-bool FpgaController::DutEnabled(unsigned dut) const {
-  return ((DutRegister() >> (12 + dut)) & 1u) != 0 && !switched_off_[dut];
-}
-
-unsigned FpgaController::ReadDut() const { return (DutRegister() >> 8) & 3u; }
+// The host keeps the DUT register's mask in step with the sockets it has
+// failed or switched off.
+bool FpgaController::DutEnabled(unsigned dut) const { return ((Dut() >> (12 + dut)) & 1u) != 0; }
 
 void FpgaController::HostPinSet(uint32_t pin, uint32_t level) {
   if (wiring_.legacy || pin != wiring_.ce_pin) return;
@@ -113,8 +86,8 @@ void FpgaController::HostPinSet(uint32_t pin, uint32_t level) {
 }
 
 void FpgaController::UpdateChipEnables() {
-  const uint32_t adx = selectors_[kSelAdx];
-  const bool ext_on = (selectors_[kSelExtCfg] & kExtPinEnable) != 0;
+  const uint32_t adx = Selector(kSelAdx);
+  const bool ext_on = (Selector(kSelExtCfg) & kExtPinEnable) != 0;
   const uint32_t ext = sm_regs_[(kExtPin - kSmFirst) / 4];
   for (unsigned n = 0; n < 4; ++n) {
     if (chips_[n] == nullptr) continue;
@@ -128,7 +101,7 @@ void FpgaController::UpdateChipEnables() {
 // ---- Processor-driven cycles ----
 
 FpgaController::Cycle FpgaController::ProcessorCycle() const {
-  const uint32_t adx = selectors_[kSelAdx];
+  const uint32_t adx = Selector(kSelAdx);
   if (adx & wiring_.CleBit()) return Cycle::kCommand;
   if (adx & wiring_.AleBit()) return Cycle::kAddress;
   return Cycle::kData;
@@ -151,24 +124,24 @@ void FpgaController::ChipWrite(unsigned dut, Cycle cycle, uint16_t value) {
 void FpgaController::GangWrite(uint16_t value) {
   ++gang_writes_;
   const Cycle cycle = ProcessorCycle();
-  const bool per_dut = (selectors_[kSelDataEn] & 0xFFFFu) == 0xFFFFu;
+  const bool per_dut = (Selector(kSelDataEn) & 0xFFFFu) == 0xFFFFu;
   for (unsigned n = 0; n < 4; ++n) {
     if (!DutEnabled(n)) continue;
-    const uint16_t v = per_dut ? static_cast<uint16_t>(selectors_[kSelDutData0 + n]) : value;
+    const uint16_t v = per_dut ? static_cast<uint16_t>(Selector(kSelDutData0 + n)) : value;
     ChipWrite(n, cycle, v);
   }
 }
 
 uint16_t FpgaController::GangRead() {
   ++gang_reads_;
-  const bool per_socket = (selectors_[kSelLegacy] & kPerSocketCompare) != 0;
+  const bool per_socket = (Selector(kSelLegacy) & kPerSocketCompare) != 0;
   uint16_t flags = 0;
   for (unsigned n = 0; n < 4; ++n) {
     if (!DutEnabled(n)) continue;
     const uint16_t v = ChipRead(n);
-    selectors_[kSelDutRead0 + n] = v;
+    SetSelector(kSelDutRead0 + n, v);
     const uint16_t expected =
-        per_socket ? static_cast<uint16_t>(selectors_[kSelDutData0 + n]) : compare_value_;
+        per_socket ? static_cast<uint16_t>(Selector(kSelDutData0 + n)) : compare_value_;
     if (((v ^ expected) & static_cast<uint16_t>(~compare_mask_)) != 0)
       flags = static_cast<uint16_t>(flags | (1u << n));
   }
@@ -178,7 +151,7 @@ uint16_t FpgaController::GangRead() {
 uint16_t FpgaController::SingleRead() {
   const unsigned dut = ReadDut();
   const uint16_t v = ChipRead(dut);
-  selectors_[kSelDutRead0 + dut] = v;
+  SetSelector(kSelDutRead0 + dut, v);
   return v;
 }
 
@@ -199,33 +172,30 @@ uint32_t FpgaController::Hold(uint32_t addr, uint32_t value) const {
 }
 
 uint32_t FpgaController::Read(uint32_t addr, unsigned width) {
-  const uint32_t value = Decode(addr, width);
+  const uint32_t value = ProgrammerRegisters::Read(addr, width);
   if (logging_) access_log_.push_back({false, addr, width, value});
   return value;
 }
 
 void FpgaController::Write(uint32_t addr, unsigned width, uint32_t value) {
   if (logging_) access_log_.push_back({true, addr, width, value});
-  Store(addr, width, value);
+  ProgrammerRegisters::Write(addr, width, value);
 }
 
-uint32_t FpgaController::SelectorRead(unsigned n, unsigned width) {
-  uint32_t value = selectors_[n];
-  if (n == kSelVersion)
-    value = static_cast<uint32_t>(version_.revision) << 24 | version_.version;
-  return value & WidthMask(width);
+uint32_t FpgaController::SelectorRead(uint32_t n, unsigned width) {
+  return Selector(n) & WidthMask(width);
 }
 
-void FpgaController::SelectorWrite(unsigned n, unsigned width, uint32_t value) {
-  if (n == kSelVersion) return;
+void FpgaController::SelectorWrite(uint32_t n, unsigned width, uint32_t value) {
+  if (n == kSelVersion) return;  // read only
   const uint32_t mask = WidthMask(width);
-  uint32_t stored = (selectors_[n] & ~mask) | (value & mask);
+  uint32_t stored = (Selector(n) & ~mask) | (value & mask);
   if (n == kSelBusMode && bus_mode_8bit_) stored &= 0xFFu;
-  selectors_[n] = Hold(addr::SelectorAddr(n), stored);
+  SetSelector(n, Hold(addr::SelectorAddr(n), stored));
   if (n == kSelAdx || n == kSelExtCfg) UpdateChipEnables();
 }
 
-uint32_t FpgaController::Decode(uint32_t addr, unsigned width) {
+uint32_t FpgaController::OtherRead(uint32_t addr, unsigned width) {
   const uint32_t off = addr - addr::kFpgaBase;
   if (off >= kBramOff) {
     const uint32_t word = bram_[((off - kBramOff) & (kBramBytes - 1)) / 4];
@@ -233,15 +203,12 @@ uint32_t FpgaController::Decode(uint32_t addr, unsigned width) {
     const unsigned shift = (32 - width) - 8 * (off & 3);
     return (word >> shift) & WidthMask(width);
   }
-  if (off >= kSelectorOff && off < kSelectorOff + 4 * addr::kSelectorCount)
-    return SelectorRead((off - kSelectorOff) / 4, width);
   switch (off) {
     case kGangOff: return GangRead();
     case kSingleOff: return SingleRead();
     case kCompareOff: return compare_value_;
     case kMaskOff: return compare_mask_;
     case kWord13Off: return host_word13_;
-    case kScopeOff: return scope_ & WidthMask(width);
     default: break;
   }
   if (off >= kSmFirst && off <= kSmLast) {
@@ -252,10 +219,11 @@ uint32_t FpgaController::Decode(uint32_t addr, unsigned width) {
     return value & WidthMask(width);
   }
   ++unknown_accesses_;
+  RecordFault("read", addr, width);
   return 0;
 }
 
-void FpgaController::Store(uint32_t addr, unsigned width, uint32_t value) {
+void FpgaController::OtherWrite(uint32_t addr, unsigned width, uint32_t value) {
   const uint32_t off = addr - addr::kFpgaBase;
   if (off >= kBramOff) {
     uint32_t& word = bram_[((off - kBramOff) & (kBramBytes - 1)) / 4];
@@ -268,17 +236,12 @@ void FpgaController::Store(uint32_t addr, unsigned width, uint32_t value) {
     }
     return;
   }
-  if (off >= kSelectorOff && off < kSelectorOff + 4 * addr::kSelectorCount) {
-    SelectorWrite((off - kSelectorOff) / 4, width, value);
-    return;
-  }
   switch (off) {
     case kGangOff: GangWrite(static_cast<uint16_t>(value)); return;
     case kSingleOff: SingleWrite(static_cast<uint16_t>(value)); return;
     case kCompareOff: compare_value_ = static_cast<uint16_t>(Hold(addr, value)); return;
     case kMaskOff: compare_mask_ = static_cast<uint16_t>(value); return;
     case kWord13Off: host_word13_ = value; return;
-    case kScopeOff: scope_ = value; return;
     default: break;
   }
   if (off >= kSmFirst && off <= kSmLast) {
@@ -292,6 +255,7 @@ void FpgaController::Store(uint32_t addr, unsigned width, uint32_t value) {
     return;
   }
   ++unknown_accesses_;
+  RecordFault("write", addr, width);
 }
 
 // ---- Page state machine ----
@@ -349,7 +313,7 @@ bool FpgaController::SmOwnsBus(bool* cle_ok, bool* ale_ok) const {
 }
 
 uint16_t FpgaController::BufferUnit(bool second, uint32_t unit) const {
-  const uint32_t base = second ? (version_.revision >= 4 ? 0x4000u : 0x1000u) : 0u;
+  const uint32_t base = second ? (FpgaRevision() >= 4 ? 0x4000u : 0x1000u) : 0u;
   const unsigned width = SmWidth();
   const uint32_t byte = base + unit * (width / 8);
   if (byte >= kBramBytes) return bus_hold_;

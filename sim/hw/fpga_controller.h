@@ -36,6 +36,7 @@
 
 #include "sim/hw/address_map.h"
 #include "sim/hw/bus.h"
+#include "sim/hw/programmer_regs.h"
 
 namespace sim {
 
@@ -75,22 +76,16 @@ struct FpgaAccess {
   uint32_t value;  // written, or returned
 };
 
-class FpgaController : public BusDevice {
+// The programmer's register block with the NAND controller in it; install
+// it in a Programmer (InstallRegisters) to map it and attach the host.
+class FpgaController : public ProgrammerRegisters {
  public:
-  // Standard 0x0008..0x0FFF, 0xF019 TSOP, accelerated 0xF110/0xF111 with
-  // revision 3..6; any other value for refusal tests.
-  struct Version {
-    uint16_t version = 0xF111;
-    uint8_t revision = 5;
-  };
-
   FpgaController();
   ~FpgaController() override;
 
-  // Maps the register block and the timer on the bus.
-  void Attach(Bus& bus);
-  void Detach(Bus& bus);
-
+  // Standard 0x0008..0x0FFF, 0xF019 TSOP, accelerated 0xF110/0xF111 with
+  // revision 3..6; any other value for refusal tests. 0xF111 revision 5 at
+  // first.
   void SetVersion(uint16_t version, uint8_t revision);
   void SetWiring(const AdapterWiring& wiring) { wiring_ = wiring; }
   const AdapterWiring& Wiring() const { return wiring_; }
@@ -102,18 +97,11 @@ class FpgaController : public BusDevice {
   void SetBusyPolls(uint32_t polls) { sm_busy_polls_ = polls; }
   // The bus mode register keeps only its low 8 bits.
   void SetBusMode8Bit(bool on) { bus_mode_8bit_ = on; }
-  FpgaFaults& Faults() { return faults_; }
+  FpgaFaults& Inject() { return faults_; }
 
-  // The host's view: chip enable from the pin service, DUTs switched off.
+  // Chip enable from the host's pin service (the adapter's CE pin).
   void HostPinSet(uint32_t pin, uint32_t level);
-  void SetDutSwitchedOff(unsigned dut, bool off) { switched_off_[dut] = off; }
-  // The DUT register (selector 6): enabled mask in bits 15-12, read DUT in
-  // bits 9-8.
-  uint16_t DutRegister() const { return static_cast<uint16_t>(selectors_[6]); }
-  void SetDutRegister(uint16_t value) { selectors_[6] = value; }
 
-  uint32_t Selector(unsigned n) const { return selectors_[n]; }
-  void SetSelector(unsigned n, uint32_t value) { selectors_[n] = value; }
   uint32_t SmReg(uint32_t offset) const;
   uint32_t BramWord(uint32_t offset) const;
 
@@ -133,11 +121,16 @@ class FpgaController : public BusDevice {
   uint32_t Read(uint32_t addr, unsigned width) override;
   void Write(uint32_t addr, unsigned width, uint32_t value) override;
 
+ protected:
+  uint32_t SelectorRead(uint32_t sel, unsigned width) override;
+  void SelectorWrite(uint32_t sel, unsigned width, uint32_t value) override;
+  uint32_t OtherRead(uint32_t addr, unsigned width) override;
+  void OtherWrite(uint32_t addr, unsigned width, uint32_t value) override;
+
  private:
   enum class Cycle { kCommand, kAddress, kData };
 
   bool DutEnabled(unsigned dut) const;
-  unsigned ReadDut() const;
   Cycle ProcessorCycle() const;
   void UpdateChipEnables();
 
@@ -148,11 +141,7 @@ class FpgaController : public BusDevice {
   uint16_t SingleRead();
   void SingleWrite(uint16_t value);
 
-  uint32_t SelectorRead(unsigned n, unsigned width);
-  void SelectorWrite(unsigned n, unsigned width, uint32_t value);
   uint32_t Hold(uint32_t addr, uint32_t value) const;
-  uint32_t Decode(uint32_t addr, unsigned width);
-  void Store(uint32_t addr, unsigned width, uint32_t value);
 
   // State machine.
   bool Accelerated() const;
@@ -170,20 +159,16 @@ class FpgaController : public BusDevice {
   uint32_t SmUnits() const;
   unsigned SmWidth() const;
 
-  Version version_;
   AdapterWiring wiring_;
   std::array<NandChip*, 4> chips_{};
-  std::array<bool, 4> switched_off_{};
   uint16_t bus_hold_ = 0xFFFF;
   bool bus_mode_8bit_ = false;
   bool host_ce_high_ = true;
   FpgaFaults faults_;
 
-  std::array<uint32_t, addr::kSelectorCount> selectors_{};
   uint16_t compare_value_ = 0;
   uint16_t compare_mask_ = 0;
   uint32_t host_word13_ = 0;
-  uint32_t scope_ = 0;
   std::array<uint32_t, 32> sm_regs_{};  // base + 0x80 .. + 0xFC, by word
   std::vector<uint32_t> bram_;          // 0x10000 .. 0x17FFF, by word
 
@@ -197,9 +182,6 @@ class FpgaController : public BusDevice {
   uint64_t unknown_accesses_ = 0;
   bool logging_ = false;
   std::vector<FpgaAccess> access_log_;
-
-  class Timer;
-  Timer* timer_;
 };
 
 }  // namespace sim

@@ -1,12 +1,10 @@
-// A small host and controller for the driver's tests: the host answers the
-// register addresses of the simulated controller and records what the
-// driver tells it; ErrorRaise throws as the real stand-in does.
+// The driver's test fixture: the simulated programmer with the FPGA NAND
+// controller and four small NAND chips (unpowered until a test powers
+// them), registered with the module as at load.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,87 +16,18 @@
 #include "sim/hw/bus.h"
 #include "sim/hw/fpga_controller.h"
 #include "sim/hw/nand_chip.h"
+#include "sim/nand_programmer.h"
+#include "tests/support/host_fixture.h"
 
 namespace drivertest {
 
+// A host pin or slot service call, as the tests compare them: service 6
+// pin set, 10 pin driver, 20 and 26 the slots of those numbers.
 struct PinCall {
-  uint32_t service;  // 6 pin set, 10 pin driver, 20, 26
+  uint32_t service;
   uint32_t pin;
   uint32_t a;
   uint32_t b;
-};
-
-class TestHost : public FlashProgAPI {
- public:
-  explicit TestHost(sim::FpgaController* fpga) : fpga_(fpga) {}
-
-  void Supply1Set(uint16_t, uint32_t) override {}
-  void Supply2Set(uint16_t, uint32_t) override {}
-  void Supply3Set(uint16_t, uint32_t) override {}
-  void HostSlot06(uint32_t pin, uint32_t level, uint32_t, uint32_t) override {
-    calls.push_back({6, pin, level, 0});
-    if (fpga_ != nullptr) fpga_->HostPinSet(pin, level);
-  }
-  int AbortRequested() override { return 0; }
-  void PinDriverSet(uint32_t pin, uint32_t mode, uint32_t level) override {
-    calls.push_back({10, pin, mode, level});
-  }
-  void HostSlot11(uint32_t) override {}
-  void HostSlot12(uint32_t, uint32_t) override {}
-  uintptr_t HostValue13Get() override { return sim::addr::kHostWord13; }
-  uintptr_t HostValue14Get() override { return sim::addr::kGangDataPort; }
-  uintptr_t HostValue15Get() override { return sim::addr::kComparePort; }
-  uintptr_t HostValue16Get() override { return sim::addr::kCompareMask; }
-  const char* HostInfoTextGet(uint32_t) override { return ""; }
-  uint32_t HostBufferGet(uint32_t) override { return 0; }
-  uintptr_t SingleSocketBaseGet() override { return sim::addr::kSingleDataPort; }
-  void HostSlot20(uint32_t value) override { calls.push_back({20, value, 0, 0}); }
-  int SocketFail(uint32_t, uint32_t, uint32_t, uint32_t) override { return 1; }
-  int BlockInUserRange(uint32_t, uint32_t) override { return 1; }
-  void BlockFlagSet(uint32_t, uint32_t, uint32_t) override {}
-  void HostSlot26(uint32_t value) override { calls.push_back({26, value, 0, 0}); }
-  int SFTextGet(const char*, char**) override { return 0; }
-  void* HostMemAlloc(uint32_t bytes) override {
-    if (refuse_memory) return nullptr;
-    ++allocations;
-    return std::malloc(bytes);
-  }
-  void HostMemFree(void* p) override {
-    --allocations;
-    std::free(p);
-  }
-  int SFValueGet(const char*, uint32_t*) override { return 0; }
-  int HostSlot31(uint32_t, uint32_t*) override { return 0; }
-  void EventLogWrite(const char* text) override { log.push_back(text); }
-  int HostSlot33(uint32_t) override { return 0; }
-  [[noreturn]] void ErrorRaise(uint32_t code, uint32_t line, const char* file,
-                               const char* text) override {
-    HostErrorRaised e{};
-    e.code = code;
-    e.line = line;
-    std::strncpy(e.file, file != nullptr ? file : "", sizeof e.file - 1);
-    std::strncpy(e.text, text != nullptr ? text : "", sizeof e.text - 1);
-    throw e;
-  }
-  void DutStateSet(uint32_t, uint32_t) override {}
-  const uint32_t* HostOptionsGet() override { return options_; }
-  int HostSlot38(uint32_t) override { return 0; }
-  void ImageInfoGet(void** out) override { *out = nullptr; }
-  uint32_t ImageRead(uint32_t, void**, uint32_t) override { return 0; }
-  void WorkAreaGet(void** out) override { *out = nullptr; }
-  uintptr_t FPGARegAddrGet(uint32_t selector) override { return sim::addr::SelectorAddr(selector); }
-  void HostSlot59(uint32_t) override {}
-  void HostSlot60(uint32_t) override {}
-  void BlockFlagsCommit() override {}
-
-  std::vector<std::string> log;
-  std::vector<PinCall> calls;
-  bool refuse_memory = false;
-  int allocations = 0;
-
- private:
-  sim::FpgaController* fpga_;
-  uint32_t options_[4] = {0, 0, 0, 0};
 };
 
 // Runs f and returns the error it raised (code 0 when none).
@@ -114,16 +43,26 @@ HostErrorRaised Raised(F&& f) {
 }
 
 // Controller, host and driver on a fresh bus. The register self-tests are
-// long, so a fixture can start from a standard FPGA and switch the version
-// for the tests that want the accelerated one.
-class DriverTest : public ::testing::Test {
+// long, so most tests take an accelerated driver without them
+// (InitAccelerated).
+class DriverTest : public testsupport::HostFixture {
  protected:
+  virtual sim::NandSetup Setup() const {
+    sim::NandSetup setup;
+    setup.chip.geometry = sim::NandGeometry::Small();
+    return setup;
+  }
+
   void SetUp() override {
-    sim::Bus::Instance().Clear();
-    fpga = std::make_unique<sim::FpgaController>();
-    fpga->Attach(sim::Bus::Instance());
-    host = std::make_unique<TestHost>(fpga.get());
-    LM_Phapi::LMRegisterAPI(host.get());
+    HostFixture::SetUp();
+    programmer_.reset();
+    auto nand = std::make_unique<sim::NandProgrammer>(Setup());
+    nand_ = nand.get();
+    programmer_ = std::move(nand);
+    LM_Phapi::LMRegisterAPI(&host());
+    fpga = &nand_->Fpga();
+    hostp = &host();
+    for (unsigned n = 0; n < 4; ++n) chips[n] = &nand_->Chip(n);
     saved_patterns_.assign(NANDHardwareAPI::s_testPatterns,
                            NANDHardwareAPI::s_testPatterns + NANDHardwareAPI::kPatternCount);
   }
@@ -131,16 +70,31 @@ class DriverTest : public ::testing::Test {
     if (api != nullptr) api->DeleteObj();
     api = nullptr;
     std::copy(saved_patterns_.begin(), saved_patterns_.end(), NANDHardwareAPI::s_testPatterns);
-    fpga.reset();
-    EXPECT_TRUE(sim::Bus::Instance().Faults().empty());
-    sim::Bus::Instance().Clear();
+    HostFixture::TearDown();
   }
+
+  // The host's pin and slot calls since the last ClearCalls.
+  std::vector<PinCall> Calls() const {
+    std::vector<PinCall> out;
+    const std::vector<sim::HostCall>& calls = hostp->Calls();
+    for (size_t i = calls_from_; i < calls.size(); ++i) {
+      const sim::HostCall& c = calls[i];
+      auto arg = [&c](size_t k) { return k < c.args.size() ? static_cast<uint32_t>(c.args[k]) : 0u; };
+      if (c.service == "HostSlot06") out.push_back({6, arg(0), arg(1), 0});
+      if (c.service == "PinDriverSet") out.push_back({10, arg(0), arg(1), arg(2)});
+      if (c.service == "HostSlot20") out.push_back({20, arg(0), 0, 0});
+      if (c.service == "HostSlot26") out.push_back({26, arg(0), 0, 0});
+    }
+    return out;
+  }
+  void ClearCalls() { calls_from_ = hostp->Calls().size(); }
+  const std::vector<std::string>& Log() const { return hostp->EventLog(); }
 
   // Creates and initialises the driver on the given FPGA version.
   NANDHardwareAPI* Init(uint16_t version, uint8_t revision, bool legacy = false) {
     fpga->SetVersion(version, revision);
     api = NANDHardwareAPI::CreateObj();
-    EXPECT_EQ(0, api->Initialize(host.get(), legacy));
+    EXPECT_EQ(0, api->Initialize(hostp, legacy));
     return api;
   }
 
@@ -155,17 +109,10 @@ class DriverTest : public ::testing::Test {
     return api;
   }
 
-  // Attaches a small chip, powered and selected, to every DUT and enables
-  // them all.
-  void AddChips(const sim::NandGeometry& geometry = sim::NandGeometry::Small()) {
-    for (unsigned n = 0; n < 4; ++n) {
-      sim::NandChipConfig config;
-      config.geometry = geometry;
-      chips[n] = std::make_unique<sim::NandChip>(config);
-      chips[n]->SetPower(true);
-      fpga->SetChip(n, chips[n].get());
-    }
-    fpga->SetDutRegister(0xF000);
+  // Powers the four chips and enables all DUTs.
+  void AddChips() {
+    hostp->Supply1Set(180, 1);
+    fpga->SetDut(0xF000);
   }
 
   // The device's control pins, chip enable low.
@@ -193,7 +140,7 @@ class DriverTest : public ::testing::Test {
 
   void WaitChips() {
     for (auto& chip : chips)
-      if (chip) chip->RunUntilIdle();
+      chip->RunUntilIdle();
   }
 
   // Puts every DUT into data output at column 0 of its row.
@@ -204,12 +151,14 @@ class DriverTest : public ::testing::Test {
     WaitChips();
   }
 
-  std::unique_ptr<sim::FpgaController> fpga;
-  std::unique_ptr<TestHost> host;
-  std::unique_ptr<sim::NandChip> chips[4];
+  sim::FpgaController* fpga = nullptr;
+  sim::SimHost* hostp = nullptr;
+  sim::NandChip* chips[4] = {};
   NANDHardwareAPI* api = nullptr;
 
  private:
+  sim::NandProgrammer* nand_ = nullptr;
+  size_t calls_from_ = 0;
   std::vector<uint16_t> saved_patterns_;
 };
 

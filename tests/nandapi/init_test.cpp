@@ -26,7 +26,7 @@ TEST_P(VersionTable, ClassifiesAndLogs) {
   const VersionCase& c = GetParam();
   fpga->SetVersion(c.version, c.revision);
   api = NANDHardwareAPI::CreateObj();
-  const HostErrorRaised e = Raised([&] { EXPECT_EQ(0, api->Initialize(host.get(), false)); });
+  const HostErrorRaised e = Raised([&] { EXPECT_EQ(0, api->Initialize(hostp, false)); });
   EXPECT_EQ(c.error, e.code);
   if (c.error != 0) {
     EXPECT_STREQ(c.error_text, e.text);
@@ -37,13 +37,13 @@ TEST_P(VersionTable, ClassifiesAndLogs) {
 
   char first[80];
   std::snprintf(first, sizeof first, "FPGA version (0x%X; revision %d)\n", c.version, c.revision);
-  ASSERT_GE(host->log.size(), 1u);
-  EXPECT_EQ(first, host->log[0]);
+  ASSERT_GE(Log().size(), 1u);
+  EXPECT_EQ(first, Log()[0]);
   if (c.second_line == nullptr) {
-    EXPECT_EQ(1u, host->log.size());
+    EXPECT_EQ(1u, Log().size());
   } else {
-    ASSERT_EQ(2u, host->log.size());
-    EXPECT_EQ(c.second_line, host->log[1]);
+    ASSERT_EQ(2u, Log().size());
+    EXPECT_EQ(c.second_line, Log()[1]);
   }
   // The self-tests run on a usable accelerated FPGA only; they move the
   // pattern table on by 1000 passes.
@@ -112,15 +112,16 @@ TEST_F(InitTest, DeleteRestoresTheHardware) {
     }
     EXPECT_EQ(0x0110u, fpga->Selector(26) & 0x0110u);
     theLM_Phapi.SetFPGAAccessWS(3);
-    host->calls.clear();
+    EXPECT_EQ(3u, programmer().MemCtrl().WaitStates(3));
+    ClearCalls();
 
     api->DeleteObj();
     api = nullptr;
     EXPECT_EQ(0u, fpga->Selector(26) & 0x0110u);
-    EXPECT_EQ(theLM_Phapi.savedWaitStates, 1000u);
-    ASSERT_FALSE(host->calls.empty());
-    EXPECT_EQ(26u, host->calls[0].service);
-    EXPECT_EQ(0u, host->calls[0].pin);
+    EXPECT_EQ(5u, programmer().MemCtrl().WaitStates(3));  // as found at start
+    ASSERT_FALSE(Calls().empty());
+    EXPECT_EQ(26u, Calls()[0].service);
+    EXPECT_EQ(0u, Calls()[0].pin);
     EXPECT_EQ(0u, fpga->SmReg(0x90) | fpga->SmReg(0x94) | fpga->SmReg(0x98));
   }
 }
@@ -149,11 +150,11 @@ TEST_F(InitTest, SetFPGADefaultsZeroesInOrderAndChecks) {
             std::vector<uint32_t>(zeroed.begin(), zeroed.begin() + 7));
   EXPECT_EQ(0u, fpga->Selector(5) & 0x4000);  // extended pins disabled on revision 5
 
-  fpga->Faults().stuck_high[kFpgaBase + 0x98] = 0x1;
+  fpga->Inject().stuck_high[kFpgaBase + 0x98] = 0x1;
   const HostErrorRaised e = Raised([&] { api->SetFPGADefaults(); });
   EXPECT_EQ(32u, e.code);
   EXPECT_STREQ("SetFPGADefaults: Register reset fail", e.text);
-  fpga->Faults().stuck_high.clear();
+  fpga->Inject().stuck_high.clear();
 }
 
 }  // namespace

@@ -12,10 +12,11 @@ constexpr uint32_t kUnits = 2112;
 
 class PageRoundTrip : public DriverTest {
  protected:
+  sim::NandSetup Setup() const override { return sim::NandSetup(); }  // the device's geometry
   void SetUp() override {
     DriverTest::SetUp();
     InitAccelerated(5);
-    AddChips(sim::NandGeometry::Default());
+    AddChips();
     DevicePins();
     for (unsigned n = 0; n < 4; ++n)
       for (uint32_t u = 0; u < kUnits; ++u)

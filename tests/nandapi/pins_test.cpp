@@ -13,7 +13,7 @@ class PinsTest : public DriverTest {};
 TEST_F(PinsTest, DevicePinsOnTheAcceleratedFpga) {
   InitAccelerated(5);
   fpga->SetSelector(4, 0xFFFFFFFF);
-  host->calls.clear();
+  ClearCalls();
   api->InitPins(PIN_CE, PIN_WE, PIN_OE, PIN_A30, PIN_A29);
   EXPECT_EQ(0x40000000u, api->m_aleMask);
   EXPECT_EQ(0x20000000u, api->m_cleMask);
@@ -24,12 +24,12 @@ TEST_F(PinsTest, DevicePinsOnTheAcceleratedFpga) {
   const std::vector<PinCall> expected = {
       {20, 16, 0, 0}, {10, 190, 1, 0}, {10, 189, 1, 0}, {10, 8, 1, 1}, {10, 10, 4, 1},
       {10, 9, 4, 1}};
-  ASSERT_EQ(expected.size(), host->calls.size());
+  ASSERT_EQ(expected.size(), Calls().size());
   for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(expected[i].service, host->calls[i].service) << i;
-    EXPECT_EQ(expected[i].pin, host->calls[i].pin) << i;
-    EXPECT_EQ(expected[i].a, host->calls[i].a) << i;
-    EXPECT_EQ(expected[i].b, host->calls[i].b) << i;
+    EXPECT_EQ(expected[i].service, Calls()[i].service) << i;
+    EXPECT_EQ(expected[i].pin, Calls()[i].pin) << i;
+    EXPECT_EQ(expected[i].a, Calls()[i].a) << i;
+    EXPECT_EQ(expected[i].b, Calls()[i].b) << i;
   }
 }
 
@@ -96,7 +96,7 @@ TEST_F(PinsTest, LegacyModeWiresTheLowAddressLines) {
   fpga->SetSelector(8, 0xC0);
   fpga->SetSelector(9, 0xFF);
   fpga->SetSelector(4, 0x3F);
-  host->calls.clear();
+  ClearCalls();
   api->InitPins(PIN_CE, PIN_A6, PIN_A7, PIN_A5, PIN_A4);
   EXPECT_EQ(0x3Fu, fpga->Selector(8));
   EXPECT_EQ(0xFCu, fpga->Selector(9));
@@ -105,8 +105,8 @@ TEST_F(PinsTest, LegacyModeWiresTheLowAddressLines) {
   EXPECT_EQ(0xF0u, api->m_switchMask[1]);
   EXPECT_EQ(0x0110u, fpga->Selector(26) & 0x0110u);  // legacy bits of both owners
   EXPECT_EQ(0x0Fu, fpga->Selector(4));
-  ASSERT_EQ(1u, host->calls.size());  // HostSlot20 only: no pin drivers
-  EXPECT_EQ(20u, host->calls[0].service);
+  ASSERT_EQ(1u, Calls().size());  // HostSlot20 only: no pin drivers
+  EXPECT_EQ(20u, Calls()[0].service);
 
   const HostErrorRaised e = Raised([&] { api->InitPins(PIN_CE, PIN_WE, PIN_A7, PIN_A5, PIN_A4); });
   EXPECT_EQ(32u, e.code);
@@ -115,21 +115,21 @@ TEST_F(PinsTest, LegacyModeWiresTheLowAddressLines) {
 
 TEST_F(PinsTest, LegacyChipEnableDrivesTheActiveDuts) {
   Init(0x0100, 0, true);
-  fpga->SetDutRegister(0x5000);  // DUT 0 and DUT 2
+  fpga->SetDut(0x5000);  // DUT 0 and DUT 2
   fpga->SetSelector(4, 0x0F);
-  host->calls.clear();
+  ClearCalls();
   api->PinSet(PIN_CE, PIN_LOW);
   EXPECT_EQ(0x0Au, fpga->Selector(4));
   api->PinSet(PIN_CE, PIN_HIGH);
   EXPECT_EQ(0x0Fu, fpga->Selector(4));
-  EXPECT_TRUE(host->calls.empty());
+  EXPECT_TRUE(Calls().empty());
   EXPECT_EQ(553u, Raised([&] { api->PinSet(PIN_CE, PIN_INPUT); }).code);
 
   api->PinSet(PIN_A9, PIN_HIGH);  // not the chip enable: the host drives it
-  ASSERT_EQ(1u, host->calls.size());
-  EXPECT_EQ(6u, host->calls[0].service);
-  EXPECT_EQ(169u, host->calls[0].pin);
-  EXPECT_EQ(1u, host->calls[0].a);
+  ASSERT_EQ(1u, Calls().size());
+  EXPECT_EQ(6u, Calls()[0].service);
+  EXPECT_EQ(169u, Calls()[0].pin);
+  EXPECT_EQ(1u, Calls()[0].a);
 }
 
 TEST_F(PinsTest, AddressCycleCarriesEachDutsOwnByte) {

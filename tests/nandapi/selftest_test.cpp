@@ -42,27 +42,27 @@ TEST_F(SelfTest, RegisterFailureNamesTheRegister) {
   for (unsigned k = 0; k < 7; ++k) {
     SCOPED_TRACE(k);
     PresetRegisters();
-    fpga->Faults().stuck_low.clear();
-    fpga->Faults().stuck_low[kTestRegs[k]] = 0x0010;
+    fpga->Inject().stuck_low.clear();
+    fpga->Inject().stuck_low[kTestRegs[k]] = 0x0010;
     const HostErrorRaised e = Raised([&] { api->FPGARegisterTest(); });
     EXPECT_EQ(32u, e.code);
     char text[64];
     std::snprintf(text, sizeof text, "FPGARegisterTest failed - code %u\n", k + 1);
     EXPECT_STREQ(text, e.text);
-    fpga->Faults().stuck_low.clear();
+    fpga->Inject().stuck_low.clear();
     ExpectRegistersRestored();
   }
-  EXPECT_EQ(0, host->allocations);
+  EXPECT_EQ(0u, hostp->OutstandingAllocations());
 }
 
 // The last register that differs within a window wins.
 TEST_F(SelfTest, LastDifferingRegisterWins) {
   InitAccelerated(4);
-  fpga->Faults().stuck_low[kTestRegs[1]] = 0x0001;
-  fpga->Faults().stuck_low[kTestRegs[4]] = 0x0001;
+  fpga->Inject().stuck_low[kTestRegs[1]] = 0x0001;
+  fpga->Inject().stuck_low[kTestRegs[4]] = 0x0001;
   EXPECT_STREQ("FPGARegisterTest failed - code 5\n",
                Raised([&] { api->FPGARegisterTest(); }).text);
-  fpga->Faults().stuck_low.clear();
+  fpga->Inject().stuck_low.clear();
 }
 
 struct BramCase {
@@ -76,15 +76,15 @@ class BramTable : public SelfTest, public ::testing::WithParamInterface<BramCase
 TEST_P(BramTable, FailureCodeAndCleanUp) {
   const BramCase& c = GetParam();
   InitAccelerated(4);
-  fpga->Faults().stuck_low[kFpgaBase + c.offset] = c.bit;
+  fpga->Inject().stuck_low[kFpgaBase + c.offset] = c.bit;
   const HostErrorRaised e = Raised([&] { api->FPGATest_BRAM(); });
   EXPECT_EQ(32u, e.code);
   char text[64];
   std::snprintf(text, sizeof text, "FPGATest_BRAM failed - code %u", c.code);
   EXPECT_STREQ(text, e.text);
-  fpga->Faults().stuck_low.clear();
+  fpga->Inject().stuck_low.clear();
   ExpectBramClear(true);
-  EXPECT_EQ(0, host->allocations);
+  EXPECT_EQ(0u, hostp->OutstandingAllocations());
 }
 
 // Word 0 of a buffer holds 0 all through the counting phase, so a fault
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Bram, BramTable,
 
 TEST_F(SelfTest, HostWithoutMemoryRaises553) {
   InitAccelerated(4);
-  host->refuse_memory = true;
+  hostp->FailAllocation(1);
   const HostErrorRaised e = Raised([&] { api->FPGATest_BRAM(); });
   EXPECT_EQ(553u, e.code);
   EXPECT_STREQ("FPGATest_BRAM: the host has no memory for the 16 KiB test buffer", e.text);
@@ -113,10 +113,10 @@ TEST_F(SelfTest, PassesRestoreAndCarryThePatternsOver) {
   fpga->SetBusMode8Bit(true);
   fpga->SetVersion(0xF111, 4);
   api = NANDHardwareAPI::CreateObj();
-  EXPECT_EQ(0, api->Initialize(host.get(), false));
+  EXPECT_EQ(0, api->Initialize(hostp, false));
   ExpectRegistersRestored();
   ExpectBramClear(true);
-  EXPECT_EQ(0, host->allocations);
+  EXPECT_EQ(0u, hostp->OutstandingAllocations());
   const uint16_t initial[11] = {0x1234, 0x0000, 0xFFFF, 0x5555, 0xAA55, 0x55AA,
                                 0x00FF, 0xFF00, 0xABCD, 0xDEAD, 0xBEEF};
   for (unsigned i = 0; i < 11; ++i)
@@ -127,7 +127,7 @@ TEST_F(SelfTest, PassesRestoreAndCarryThePatternsOver) {
   *IoPtr<uint32_t>(kFpgaBase + 0x14000) = 0xC0FFEE;
   fpga->SetVersion(0xF110, 3);
   api = NANDHardwareAPI::CreateObj();
-  EXPECT_EQ(0, api->Initialize(host.get(), false));
+  EXPECT_EQ(0, api->Initialize(hostp, false));
   EXPECT_EQ(static_cast<uint16_t>(0x1234 + 2000), NANDHardwareAPI::s_testPatterns[0]);
   EXPECT_EQ(0xC0FFEEu, fpga->BramWord(0x14000));
   ExpectBramClear(false);

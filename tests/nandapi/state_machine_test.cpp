@@ -50,13 +50,13 @@ TEST_F(StateMachineTest, ConfigurationErrors) {
   EXPECT_STREQ("unsupported data width", e.text);
 
   parms.DataWidth = 16;
-  fpga->Faults().stuck_low[kFpgaBase + 0x84] = 0x400;
+  fpga->Inject().stuck_low[kFpgaBase + 0x84] = 0x400;
   e = Raised([&] { api->SM_InitNandParameters(&parms); });
   EXPECT_EQ(32u, e.code);
   EXPECT_STREQ("SM_COUNT_REG verify fail", e.text);
 
-  fpga->Faults().stuck_low.clear();
-  fpga->Faults().stuck_high[kFpgaBase + 0x88] = 0x10000;
+  fpga->Inject().stuck_low.clear();
+  fpga->Inject().stuck_high[kFpgaBase + 0x88] = 0x10000;
   e = Raised([&] { api->SM_InitNandParameters(&parms); });
   EXPECT_EQ(32u, e.code);
   EXPECT_STREQ("m_SM_START_ADDR_REG verify fail", e.text);
@@ -163,9 +163,9 @@ class TimeoutTable : public DriverTest, public ::testing::WithParamInterface<Tim
 TEST_P(TimeoutTable, ResultAndResetAfterTheLastPoll) {
   const TimeoutCase& c = GetParam();
   InitAccelerated(5);
-  fpga->Faults().sm_stuck_busy = c.sm_busy;
-  fpga->Faults().dut_stuck_busy = c.dut_busy;
-  fpga->Faults().comp_q_force = c.comp_q;
+  fpga->Inject().sm_stuck_busy = c.sm_busy;
+  fpga->Inject().dut_stuck_busy = c.dut_busy;
+  fpga->Inject().comp_q_force = c.comp_q;
   fpga->EnableAccessLog(true);
   EXPECT_EQ(c.prog_result, api->SM_ProgData_GetResult());
   EXPECT_EQ(NANDHardwareAPI::kProgResultPolls, CountReads(*fpga, kCtrl));
@@ -177,7 +177,7 @@ TEST_P(TimeoutTable, ResultAndResetAfterTheLastPoll) {
   EXPECT_EQ(NANDHardwareAPI::kVerResultPolls, CountReads(*fpga, kCtrl));
   EXPECT_TRUE(EndsWithReset(*fpga));
   fpga->EnableAccessLog(false);
-  fpga->Faults() = sim::FpgaFaults();
+  fpga->Inject() = sim::FpgaFaults();
 }
 
 INSTANTIATE_TEST_SUITE_P(Timeouts, TimeoutTable,
@@ -187,13 +187,13 @@ INSTANTIATE_TEST_SUITE_P(Timeouts, TimeoutTable,
 
 TEST_F(StateMachineTest, CompareResultAboveEightBitsIsAnError) {
   InitAccelerated(5);
-  fpga->Faults().comp_q_force = 0x100;
+  fpga->Inject().comp_q_force = 0x100;
   const HostErrorRaised e = Raised([&] { api->SM_VerData_GetResult(); });
   EXPECT_EQ(32u, e.code);
   EXPECT_STREQ("VerData_GetResult: invalid SM_COMP_Q_REG", e.text);
-  fpga->Faults().comp_q_force = 0x3;
+  fpga->Inject().comp_q_force = 0x3;
   EXPECT_EQ(0x3, api->SM_VerData_GetResult());
-  fpga->Faults() = sim::FpgaFaults();
+  fpga->Inject() = sim::FpgaFaults();
 }
 
 struct ClearCase {
@@ -214,12 +214,12 @@ TEST_F(StateMachineTest, ClearChecksEveryResultRegister) {
   cases[3].text = "Clear: BitError result reset failed";
   api->SM_Clear();
   for (const ClearCase& c : cases) {
-    fpga->Faults() = c.faults;
+    fpga->Inject() = c.faults;
     const HostErrorRaised e = Raised([&] { api->SM_Clear(); });
     EXPECT_EQ(32u, e.code) << c.text;
     EXPECT_STREQ(c.text, e.text);
   }
-  fpga->Faults() = sim::FpgaFaults();
+  fpga->Inject() = sim::FpgaFaults();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "platform/regs.h"
 #include "sim/hw/address_map.h"
 #include "sim/hw/nand_chip.h"
+#include "sim/nand_programmer.h"
+#include "tests/support/host_fixture.h"
 
 namespace sim {
 namespace {
@@ -19,22 +21,22 @@ constexpr uint32_t kAle = 1u << 30;
 class FpgaControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Bus::Instance().Clear();
-    fpga = std::make_unique<FpgaController>();
-    fpga->Attach(Bus::Instance());
+    testsupport::ResetModuleAndPlatform();
+    NandSetup setup;
+    setup.chip.geometry = NandGeometry::Small();
+    programmer = std::make_unique<NandProgrammer>(setup);
+    fpga = &programmer->Fpga();
     for (unsigned n = 0; n < 4; ++n) {
-      NandChipConfig config;
-      config.geometry = NandGeometry::Small();
-      config.id = {0x00EC, static_cast<uint16_t>(0x00B0 + n)};
-      chips[n] = std::make_unique<NandChip>(config);
-      chips[n]->SetPower(true);
-      fpga->SetChip(n, chips[n].get());
+      chips[n] = &programmer->Chip(n);
+      chips[n]->SetId({0x00EC, static_cast<uint16_t>(0x00B0 + n)});
     }
-    fpga->SetDutRegister(0xF000);
-    fpga->HostPinSet(8, 0);
+    programmer->Host().Supply1Set(180, 1);
+    fpga->SetDut(0xF000);
+    programmer->Host().HostSlot06(8, 0, 0, 0);
   }
   void TearDown() override {
-    fpga.reset();
+    EXPECT_TRUE(fpga->Faults().empty());
+    programmer.reset();
     Bus::Instance().Clear();
   }
 
@@ -55,8 +57,9 @@ class FpgaControllerTest : public ::testing::Test {
   }
   uint16_t ReadDataReg(unsigned n) { return platform::RegRead16(addr::SelectorAddr(13 + n)); }
 
-  std::unique_ptr<FpgaController> fpga;
-  std::unique_ptr<NandChip> chips[4];
+  std::unique_ptr<NandProgrammer> programmer;
+  FpgaController* fpga = nullptr;
+  NandChip* chips[4] = {};
 };
 
 TEST_F(FpgaControllerTest, GangReadComparesEachEnabledDut) {
@@ -83,7 +86,7 @@ TEST_F(FpgaControllerTest, GangReadComparesEachEnabledDut) {
 }
 
 TEST_F(FpgaControllerTest, DisabledDutsGetNoCyclesAndNeverMismatch) {
-  fpga->SetDutRegister(0x5000);  // DUT 0 and DUT 2
+  fpga->SetDut(0x5000);  // DUT 0 and DUT 2
   const uint64_t idle = chips[1]->Cycles();
   ReadId(kCle, kAle);
   Compare(0xFFFF, 0);
@@ -94,7 +97,7 @@ TEST_F(FpgaControllerTest, DisabledDutsGetNoCyclesAndNeverMismatch) {
 
 TEST_F(FpgaControllerTest, SingleSocketPortReachesTheReadDutOnly) {
   ReadId(kCle, kAle);
-  fpga->SetDutRegister(0xF000 | 0x0300);  // read DUT 3
+  fpga->SetDut(0xF000 | 0x0300);  // read DUT 3
   EXPECT_EQ(0x00EC, platform::RegRead16(addr::kSingleDataPort));
   Compare(0x00EC, 0);
   EXPECT_EQ(0x8, GangRead());  // DUTs 0-2 at their maker unit, DUT 3 one further
