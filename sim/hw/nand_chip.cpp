@@ -965,4 +965,18 @@ std::vector<NandTraceEntry> NandChip::Trace() const {
   return out;
 }
 
+std::string NandChip::TraceText() const {
+  static const char* const kKinds[] = {"CMD", "ADDR", "WR", "RD", "CE-high", "CE-low", "power-on",
+                                       "power-off"};
+  std::string text;
+  char line[64];
+  for (const NandTraceEntry& e : Trace()) {
+    std::snprintf(line, sizeof line, "%llu %s 0x%04X%s\n", static_cast<unsigned long long>(e.tick),
+                  kKinds[static_cast<size_t>(e.kind)], static_cast<unsigned>(e.value),
+                  e.ignored ? " (ignored)" : "");
+    text += line;
+  }
+  return text;
+}
+
 }  // namespace sim

@@ -31,7 +31,9 @@
 // A command that does not fit the current sequence abandons it and starts its
 // own; a program without data or without confirm programs nothing. While the
 // chip is busy only 0x70 and 0xFF are taken (0xFF while busy is a protocol
-// warning); other cycles are ignored with a warning.
+// warning); other commands, address and data writes are ignored with a
+// warning, and a data read outside status mode returns the page register with
+// a warning. A chip hung by the never-ready fault stays busy until power off.
 //
 // Status: bit 7 set = not write-protected, bit 6 (and 5) set = ready, bit 0 set
 // after a failed program or erase, kept until the next program, erase or
@@ -310,6 +312,8 @@ class NandChip {
   // `capacity` events. ----
   void EnableTrace(size_t capacity);
   std::vector<NandTraceEntry> Trace() const;
+  // One line per event: "tick kind value", ignored cycles marked.
+  std::string TraceText() const;
   void ClearTrace();
 
  private:

@@ -583,6 +583,8 @@ TEST(NandChipFaults, EachFaultShowsOnTheBus) {
          EXPECT_EQ(d.ReadUnits(1, 2, 9, 1)[0], 0x5454);
          EXPECT_EQ(c.Unit(1, 2, 9), 0x5555) << "the array holds what was programmed";
          EXPECT_EQ(d.ReadUnits(1, 2, 9, 1)[0], 0x5454) << "every read";
+         c.PokeBits(1, 2, 10, 0x8001);  // changes the array itself, once
+         EXPECT_EQ(d.ReadUnits(1, 2, 10, 1)[0], 0x7FFE);
        }},
       {NandFault::kGrowingBadMark, [](sim::NandFaultSpec& s) { s.block = 5; s.after_cycles = 100; },
        [](NandChip& c, Driver& d) {
@@ -705,6 +707,7 @@ TEST_F(NandChipTest, TraceKeepsTheLastCyclesWhenOn) {
   EXPECT_EQ(t[2].kind, sim::NandTraceKind::kDataRead);
   EXPECT_EQ(t[2].value, 0x00EC);
   EXPECT_EQ(t[3].value, 0x00BC);
+  EXPECT_NE(chip.TraceText().find("CMD 0x0090"), std::string::npos) << chip.TraceText();
 }
 
 }  // namespace
