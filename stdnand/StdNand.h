@@ -210,6 +210,33 @@ class StdNand : public FlashAlg64 {
   uint32_t ProgTimeout() const;
   uint32_t EraseTimeout() const;
 
+  // --- Helpers of the erase, program, verify, read and OTP sources -------
+  // The processor-driven path runs: asked by the device options, without
+  // the state machine, or when a page does not fit one half of its block
+  // RAM.
+  bool UseProcessorPath() const;
+  // The read command has the second byte 0x30 (large-page devices).
+  bool HasReadConfirm() const { return (ApiFlags() & 0x11) != 0; }
+  int ReadPageCommand(uint32_t block, uint32_t* dieBlocks, uint32_t page, bool repeatConfirm);
+  uint8_t BlankCheckDutMask(uint8_t* buffer, uint32_t block);
+  bool BlankCheckRestrict(uint8_t mask, bool& restricted);
+  void ProgramMarkCheck(uint32_t block, uint32_t page, uint32_t words, unsigned char** data,
+                        BadBlockMgr::DATA_MODE_E mode);
+  uint16_t PollProgramStatus(uint32_t polls);
+  bool PageFreeBit(uint32_t block, uint32_t page) const;
+  uint32_t BitsDiffer(uint16_t a, uint16_t b) const;
+  uint32_t VerifyEndBlock(const ImagePageInfo& w);
+  uint32_t VerifyLength(uint32_t block, uint32_t words);
+  bool CollectVerifyResult(uint32_t block, uint32_t pageShown, uint32_t reportPage);
+  // A page's bus units as 16-bit words, in a buffer the engine keeps.
+  const uint16_t* PageUnits(const uint8_t* data, uint32_t words);
+  enum class OtpOp { BlankCheck, Program, Verify, Read };
+  bool OtpSectorSpan(uint32_t sector, uint32_t& first, uint32_t& units);
+  const uint8_t* OtpSectorData(const ImagePageInfo& w, uint32_t sector, uint32_t units);
+  int OtpAccess(const NandOtpSector& s, const uint32_t* dieBlocks, bool program, const uint8_t* data,
+                uint32_t units);
+  int OtpRun(OtpOp op, ImagePageInfo* w);
+
   // Values that live as long as the module; tests rebuild engines in one
   // process and put them back with this.
   static void ResetModuleStatics();
@@ -292,6 +319,15 @@ class StdNand : public FlashAlg64 {
   uint32_t m_OutOfDeviceDuts;
   // The host's byte-lane answer (HostBufferGet(8)) of the last detection.
   bool m_bByteLaneSwap;
+
+  // The processor-driven path is running (program status is polled on the
+  // bus, not taken from the state machine).
+  bool m_bStdPathActive = false;
+  // Entries of m_pPreProgBlocks.
+  uint32_t m_PreProgFlagCount = 0;
+  // Page units as 16-bit words for the compare and write calls (heap).
+  uint16_t* m_pUnitBuffer = nullptr;
+  uint32_t m_UnitBufferWords = 0;
 
  private:
   struct Tables {
