@@ -21,11 +21,22 @@ SchemeHarness::SchemeHarness(SchemeGeometry geometry) : geometry_(geometry) {
   testsupport::ResetModuleAndPlatform();
   programmer_ = std::make_unique<sim::Programmer>();
   LM_Phapi::LMRegisterAPI(&programmer_->Host());
+  // All four sockets in the job, and the DUT register's enabled mask saying
+  // so (the register block starts with no DUT enabled).
+  programmer_->Host().SetJobMask(0xF);
   blockMap_.assign(geometry_.dev_blocks, 0);
   markData_.assign(geometry_.PageBytes(), 0xFF);
-  image_.resize(static_cast<size_t>(geometry_.image_blocks) * geometry_.pages_per_blk *
-                geometry_.PageBytes());
-  for (size_t i = 0; i < image_.size(); ++i) image_[i] = PatternByte(i);
+}
+
+std::vector<unsigned char>& SchemeHarness::Image() {
+  // Filled on first use: the module's whole device is half a gigabyte, and
+  // most tests never touch page data.
+  if (image_.empty()) {
+    image_.resize(static_cast<size_t>(geometry_.image_blocks) * geometry_.pages_per_blk *
+                  geometry_.PageBytes());
+    for (size_t i = 0; i < image_.size(); ++i) image_[i] = PatternByte(i);
+  }
+  return image_;
 }
 
 SchemeHarness::~SchemeHarness() {
@@ -168,9 +179,10 @@ unsigned char SchemeHarness::PatternByte(uint64_t imageOffset) {
 
 ImagePageInfo SchemeHarness::Window(uint32_t imageOffset, uint32_t bytes, uint32_t startBlock,
                                     uint32_t numBlocks) {
-  EXPECT_LE(static_cast<uint64_t>(imageOffset) + bytes, image_.size()) << "window past the image";
+  std::vector<unsigned char>& image = Image();
+  EXPECT_LE(static_cast<uint64_t>(imageOffset) + bytes, image.size()) << "window past the image";
   ImagePageInfo w{};
-  w.pBuffer = reinterpret_cast<uintptr_t>(image_.data()) + imageOffset;
+  w.pBuffer = reinterpret_cast<uintptr_t>(image.data()) + imageOffset;
   w.pBufferLast = w.pBuffer + bytes - 1;
   w.imageOffset = imageOffset;
   w.startBlock = startBlock;
@@ -179,7 +191,7 @@ ImagePageInfo SchemeHarness::Window(uint32_t imageOffset, uint32_t bytes, uint32
 }
 
 ImagePageInfo SchemeHarness::WholeImage() {
-  return Window(0, static_cast<uint32_t>(image_.size()), 0, geometry_.image_blocks);
+  return Window(0, static_cast<uint32_t>(Image().size()), 0, geometry_.image_blocks);
 }
 
 PageData SchemeHarness::Page(uint32_t block, uint32_t page, ImagePageInfo& window) {

@@ -140,8 +140,10 @@ class SchemeHarness {
   // ---- image and windows ------------------------------------------------
   // The image buffer, `Geometry().PageBytes()` bytes per page; by default
   // image_blocks x pages_per_blk pages where byte k of the page of image
-  // offset O holds a pattern of (O + k) (see PatternByte).
-  std::vector<unsigned char>& Image() { return image_; }
+  // offset O holds a pattern of (O + k) (see PatternByte). Built on first
+  // use; page-data tests of the full-size device should use a smaller
+  // geometry (or fewer image blocks) to stay fast.
+  std::vector<unsigned char>& Image();
   static unsigned char PatternByte(uint64_t imageOffset);
   // A window over image bytes [imageOffset, imageOffset + bytes).
   ImagePageInfo Window(uint32_t imageOffset, uint32_t bytes, uint32_t startBlock = 0,
