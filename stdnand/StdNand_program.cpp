@@ -231,6 +231,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlock
         if (r == 0) r = status;
       }
       m_nandapi_p->SM_SetSwitchMask();
+      CompareMaskSet(m_DefaultBBMarkMask);
     }
     toggle = !toggle;
     if (m != 0x0F) SetDutsState(0xFF);
@@ -278,9 +279,9 @@ void StdNand::ProgramStatusCompareSet() {
 }
 
 int StdNand::GetProgResult(uint32_t b, uint32_t*, uint32_t p) {
-  ProgramStatusCompareSet();
   uint16_t reading = 0;
   if (m_bStdPathActive || UseProcessorPath()) {
+    ProgramStatusCompareSet();
     if (m_uSdelayBusyPoll != 0) Spin(m_uSdelayBusyPoll * 10);
     CommandCycle(kCmdReadStatus);
     const int polls = static_cast<int>(ProgTimeout());
@@ -290,7 +291,8 @@ int StdNand::GetProgResult(uint32_t b, uint32_t*, uint32_t p) {
     // The state machine's own status, then the compare result of the
     // program (a failed status or an interleaved-verify mismatch). Only
     // sockets still in the job count: a result stays latched until the
-    // next command starts.
+    // next command starts. The compare mask stays at rest: the state
+    // machine's read-back compares under it.
     uint32_t raw = m_nandapi_p->SM_ProgData_GetResult();
     raw |= *m_nandapi_p->m_SM_COMP_Q_REG;
     reading = static_cast<uint16_t>(FoldSmResult(raw) & ActiveDUTMaskGet());

@@ -15,6 +15,14 @@ class Faults : public OpsTest {
     host().SetFeature("Bad block handling type", 1);
     SetPatternImage(4);
   }
+  // A fresh programmer and engine, powered up.
+  void Restart() {
+    Stop();
+    BuildProgrammer();
+    host().SetFeature("Bad block handling type", 1);
+    SetPatternImage(4);
+    Start();
+  }
   uint32_t Addr(uint32_t block, uint32_t page) const { return block << 12 | page; }
   bool Failed(unsigned s) { return host().Socket(s).failed; }
 };
@@ -129,21 +137,16 @@ TEST_P(Faults, NoSocketLeftGivesTheOperationsCode) {
   for (unsigned s = 0; s < 4; ++s) chip(s).FailEraseAt(0);
   EXPECT_EQ(10, Erase());
 
-  Stop();
-  BuildProgrammer();
-  host().SetFeature("Bad block handling type", 1);
-  SetPatternImage(4);
+  Restart();
   for (unsigned s = 0; s < 4; ++s) chip(s).FailProgramAt(0, 1);
-  Start();
   EXPECT_EQ(6, Program());
 
-  Stop();
-  BuildProgrammer();
-  host().SetFeature("Bad block handling type", 1);
-  SetPatternImage(4);
-  Start();
+  Restart();
   ASSERT_EQ(0, Program());
   EXPECT_EQ(3, BlankCheck());
+
+  Restart();
+  ASSERT_EQ(0, Program());
   for (unsigned s = 0; s < 4; ++s) chip(s).PokeBits(0, 0, 0, 0x0010);
   EXPECT_EQ(11, Verify());
 }
@@ -156,11 +159,7 @@ TEST_P(Faults, DeviceThatNeverGetsReady) {
   std::vector<uint8_t> back;
   EXPECT_EQ(12, Read(0, back));
 
-  Stop();
-  BuildProgrammer();
-  host().SetFeature("Bad block handling type", 1);
-  SetPatternImage(4);
-  Start();
+  Restart();
   for (unsigned s = 0; s < 4; ++s) chip(s).NeverReadyAfter(0xFF);
   EXPECT_EQ(6, Program());
 }

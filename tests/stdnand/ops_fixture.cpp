@@ -1,6 +1,7 @@
 #include "tests/stdnand/ops_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "TWAlgorithm.h"
 
@@ -32,6 +33,7 @@ void OpsFixture::BuildProgrammer() {
   nand_ = nand.get();
   programmer_ = std::move(nand);
   LM_Phapi::LMRegisterAPI(&host());
+  host().SetJobMask(0xF);
 }
 
 void OpsFixture::BuildRecords() {
@@ -121,7 +123,21 @@ void OpsFixture::Start(Path path) {
                                          0, 0, 0, 0, false);
   ASSERT_NE(engine_, nullptr);
   engine_->ProgApiPtrSet(&host());
+  // The driver's register self-tests on an accelerated controller are long
+  // (the driver's tests cover them): Initialize runs on a standard
+  // controller, then controller and driver switch to what an accelerated
+  // initialisation finds.
+  sim::FpgaController& fpga = nand_->Fpga();
+  const bool accelerated = path == Path::kStateMachine;
+  if (accelerated) fpga.SetVersion(0x0100, 0);
   testsupport::Raised raised = testsupport::CatchRaise([&] { engine_->Initialize(); });
+  if (accelerated) {
+    fpga.SetVersion(setup.fpga_version, setup.fpga_revision);
+    NANDHardwareAPI* api = engine_->m_nandapi_p;
+    api->m_fpgaVersion = setup.fpga_version;
+    api->m_fpgaRevision = setup.fpga_revision;
+    api->m_speedUp = true;
+  }
   ASSERT_FALSE(raised.raised) << raised.code << " " << raised.text << " " << raised.file << ":"
                               << raised.line;
   raised = testsupport::CatchRaise([&] { engine_->PowerUp(); });
@@ -140,6 +156,10 @@ void OpsFixture::Stop() {
 int OpsFixture::Call(const std::function<int()>& op) {
   int result = -1;
   lastRaise = testsupport::CatchRaise([&] { result = op(); });
+  if (lastRaise.raised) {
+    std::printf("raised %u %s %s:%u\n", lastRaise.code, lastRaise.text.c_str(), lastRaise.file.c_str(),
+                lastRaise.line);
+  }
   return lastRaise.raised ? -1 : result;
 }
 
@@ -179,6 +199,12 @@ void OpsFixture::SetPatternImage(uint32_t blocks, uint8_t seed) {
   std::vector<uint8_t> image(static_cast<size_t>(blocks) * BlockBytes());
   for (size_t i = 0; i < image.size(); ++i) {
     image[i] = static_cast<uint8_t>((i * 7 + (i >> 8) * 13 + seed) & 0xFF);
+  }
+  // The bad-block mark position stays 0xFF, as in any image of good blocks.
+  const uint32_t mark = (geometry().main_units + setup.chip.bad_mark.spare_unit) * geometry().UnitBytes();
+  for (size_t page = 0; page < image.size() / PageBytes(); ++page) {
+    image[page * PageBytes() + mark] = 0xFF;
+    image[page * PageBytes() + mark + 1] = 0xFF;
   }
   host().SetImage(std::move(image));
 }
