@@ -54,11 +54,55 @@ bool QueryTestScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
 }
 const int kTestSchemeRegistered = BadBlockMgr::AddBBScheme(QueryTestScheme);
 
+// A skip scheme that builds each socket's own pages for image block 1
+// (socket index 3 gets none) and expects the device's on-chip ECC in image
+// block 2, so the spare area of that block is left out of verify.
+class SocketPagesScheme : public BBMgr_Skip {
+ public:
+  using BBMgr_Skip::BBMgr_Skip;
+  using BBMgr_Skip::BlockNumTranslate;
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
+    return new (ALIGNED_BUF) SocketPagesScheme(
+        p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
+        p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start,
+        p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
+  }
+  void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
+                   ImagePageInfo& info) override {
+    BadBlockMgr::PageDataGet(block, page, mode, data, info);
+    if (block != 1) return;
+    mode = DATA_MODE_SCHEME;
+    pages_.resize(4 * m_full_page_sz_bytes);
+    for (uint32_t s = 0; s < 3; ++s) {
+      unsigned char* own = pages_.data() + s * m_full_page_sz_bytes;
+      for (uint32_t i = 0; i < m_mainarea_sz_bytes; ++i) own[i] = OwnByte(data[0][i], s);
+      for (uint32_t i = m_mainarea_sz_bytes; i < m_full_page_sz_bytes; ++i) own[i] = 0xFF;
+      data[s] = own;
+    }
+    data[3] = nullptr;
+  }
+  int QueryExpOnChipECCState(uint32_t block) override { return block == 2 ? 1 : 0; }
+  static uint8_t OwnByte(uint8_t image, uint32_t socket) {
+    return static_cast<uint8_t>(image ^ (0x11 * (socket + 1)));
+  }
+
+ private:
+  std::vector<unsigned char> pages_;
+};
+
+constexpr uint32_t kSocketPagesSchemeId = 248;
+bool QuerySocketPagesScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
+  return BBSchemeQueryAnswer(q, out, "Engine per-socket test scheme", kSocketPagesSchemeId,
+                             "ops_special_test", SocketPagesScheme::Construct);
+}
+const int kSocketPagesSchemeRegistered = BadBlockMgr::AddBBScheme(QuerySocketPagesScheme);
+
 class Special : public OpsTest {
  protected:
   void SetUp() override {
     OpsTest::SetUp();
     (void)kTestSchemeRegistered;
+    (void)kSocketPagesSchemeRegistered;
   }
   void Build(uint32_t scheme = 1) {
     BuildProgrammer();
@@ -211,6 +255,38 @@ TEST_F(OpsFixture, MarkBadBlockRefusesSmallPages) {
   EXPECT_EQ(lastRaise.code, 552u);
   EXPECT_EQ(lastRaise.text, "MarkBadBlock() can only run with large page device!");
   EXPECT_EQ(chip(1).ProgramCount(2, 2), 0u);
+}
+
+// ---- per-socket pages ----
+
+TEST_P(Special, PerSocketPagesAreProgrammedAndVerifiedPerSocket) {
+  Build(kSocketPagesSchemeId);
+  Start();
+  EXPECT_EQ(0, Program());
+  const uint32_t mainBytes = geometry().main_units * 2;
+  for (unsigned s = 0; s < 3; ++s) {
+    for (uint32_t p = 0; p < geometry().pages_per_block; ++p) {
+      const std::vector<uint8_t> page = Page(s, 1, p);
+      const std::vector<uint8_t> image = ImageBlock(1);
+      for (uint32_t i = 0; i < mainBytes; i += 37) {
+        ASSERT_EQ(page[i], SocketPagesScheme::OwnByte(image[p * PageBytes() + i], s)) << s << " " << p;
+      }
+    }
+  }
+  EXPECT_TRUE(chip(3).BlockErased(1));
+  for (unsigned s = 0; s < 4; ++s) EXPECT_EQ(chip(s).SaveBlock(2), ImageBlock(2)) << s;
+  EXPECT_EQ(0, Verify());
+  EXPECT_TRUE(Fails().empty());
+
+  // The spare area of a block with on-chip ECC is not compared; a main
+  // unit of a per-socket page is, at its own unit address.
+  chip(0).PokeBits(2, 3, geometry().main_units + 2, 0x0F0F);
+  chip(1).PokeBits(1, 4, 6, 0x0001);
+  EXPECT_EQ(0, Verify());
+  ASSERT_EQ(Fails().size(), 1u);
+  EXPECT_EQ(Fails()[0].op, 5u);
+  EXPECT_EQ(Fails()[0].mask, 0x2u);
+  EXPECT_EQ(Fails()[0].address, (1u << 12 | 4u) + 6u);
 }
 
 // ---- free pages ----
