@@ -73,9 +73,10 @@ class SocketPagesScheme : public BBMgr_Skip {
     if (block != 1) return;
     mode = DATA_MODE_SCHEME;
     pages_.resize(4 * m_full_page_sz_bytes);
+    const unsigned char* image = data[0];
     for (uint32_t s = 0; s < 3; ++s) {
       unsigned char* own = pages_.data() + s * m_full_page_sz_bytes;
-      for (uint32_t i = 0; i < m_mainarea_sz_bytes; ++i) own[i] = OwnByte(data[0][i], s);
+      for (uint32_t i = 0; i < m_mainarea_sz_bytes; ++i) own[i] = OwnByte(image[i], s);
       for (uint32_t i = m_mainarea_sz_bytes; i < m_full_page_sz_bytes; ++i) own[i] = 0xFF;
       data[s] = own;
     }
