@@ -205,6 +205,18 @@ TEST_P(Special, PreProgrammedBlockIsWrittenVerifiedAndLeftOutOfTheRun) {
   EXPECT_EQ(host().BlockFlagSets().back().flag, 1u);
 }
 
+// A pre-programmed block that reads back wrong in every socket ends
+// Program with 11 before the host's run.
+TEST_P(Special, PreProgrammedBlockFailingVerifyGivesEleven) {
+  Build(kTestSchemeId);
+  for (unsigned s = 0; s < 4; ++s) chip(s).FlipOnRead(10, 0, 5, 0x0001);
+  Start();
+  EXPECT_EQ(11, Program());
+  EXPECT_EQ(Fails().size(), 1u);
+  EXPECT_EQ(Fails()[0].op, 5u);
+  EXPECT_TRUE(chip(0).BlockErased(0));
+}
+
 // "Fill bad block with zero": pages 0 and 1 of a bad block, in the DUT
 // where it is bad only.
 TEST_P(Special, ZeroFillWritesOnlyTheBadDut) {
