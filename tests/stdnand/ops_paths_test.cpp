@@ -5,7 +5,7 @@
 namespace opstest {
 namespace {
 
-class Paths : public OpsFixture {
+class PathChoice : public OpsFixture {
  protected:
   void Build() {
     BuildProgrammer();
@@ -17,7 +17,7 @@ class Paths : public OpsFixture {
 // A full page must fit one half of the state machine's block RAM; before
 // revision 4 the halves hold 4096 bytes, so the device's pages of 4224
 // bytes go the processor path there.
-TEST_F(Paths, PagesThatDoNotFitTheBlockRamGoTheProcessorPath) {
+TEST_F(PathChoice, PagesThatDoNotFitTheBlockRamGoTheProcessorPath) {
   setup.chip.geometry.main_units = 2048;
   setup.chip.geometry.spare_units = 64;
   setup.chip.geometry.pages_per_block = 2;
@@ -39,7 +39,7 @@ TEST_F(Paths, PagesThatDoNotFitTheBlockRamGoTheProcessorPath) {
 // With device option bit 0 the erase walks the scheme's logical blocks
 // at each socket's physical block: bad blocks and blocks beyond the
 // scheme's count stay as they were.
-TEST_F(Paths, EraseThroughTheScheme) {
+TEST_F(PathChoice, EraseThroughTheScheme) {
   devOptions = 0x1;
   Build();
   chip(2).SetFactoryBad(1);
@@ -59,7 +59,7 @@ TEST_F(Paths, EraseThroughTheScheme) {
 
 // The processor path's full erase asks the host about the user range only
 // below the scheme's count; the blocks above are always erased.
-TEST_F(Paths, FullEraseAlwaysErasesTheTail) {
+TEST_F(PathChoice, FullEraseAlwaysErasesTheTail) {
   Build();
   host().SetUserRange(0, 2, 3);
   Start(Path::kProcessor);
@@ -73,23 +73,28 @@ TEST_F(Paths, FullEraseAlwaysErasesTheTail) {
 
 // The OTP operations on their own: a reset that fails ends each with its
 // code (blank check and read 12, program 6, verify 11).
-TEST_F(Paths, OtpResetFailures) {
-  withOtp = true;
-  Build();
-  Start(Path::kProcessor);
-  const uint32_t sector = geometry().blocks;
-  std::vector<uint8_t> image(static_cast<size_t>(sector + 1) * BlockBytes(), 0x00);
-  host().SetImage(image);
-  ImagePageInfo w = host().Window(sector * BlockBytes(), PageBytes(), sector, 1);
-  for (unsigned s = 0; s < 4; ++s) chip(s).NeverReadyAfter(0xFF);
-  EXPECT_EQ(12, Call([&] { return engine().BlankCheckOTP(); }));
-  EXPECT_EQ(6, Call([&] { return engine().ProgramOTP(w); }));
-  EXPECT_EQ(11, Call([&] { return engine().VerifyOTP(w); }));
-  EXPECT_EQ(12, Call([&] { return engine().ReadOTP(w); }));
+TEST_F(PathChoice, OtpResetFailures) {
+  struct Case {
+    StdNand::OtpOp op;
+    int result;
+  };
+  for (const Case& c : {Case{StdNand::OtpOp::BlankCheck, 12}, Case{StdNand::OtpOp::Program, 6},
+                        Case{StdNand::OtpOp::Verify, 11}, Case{StdNand::OtpOp::Read, 12}}) {
+    SCOPED_TRACE(c.result);
+    Stop();
+    withOtp = true;
+    Build();
+    Start(Path::kProcessor);
+    const uint32_t sector = geometry().blocks;
+    host().SetImage(std::vector<uint8_t>(static_cast<size_t>(sector + 1) * BlockBytes(), 0x00));
+    ImagePageInfo w = host().Window(sector * BlockBytes(), PageBytes(), sector, 1);
+    for (unsigned s = 0; s < 4; ++s) chip(s).NeverReadyAfter(0xFF);
+    EXPECT_EQ(c.result, Call([&] { return engine().OtpRun(c.op, &w); }));
+  }
 }
 
 // Without an OTP description the operations never touch it.
-TEST_F(Paths, NoOtpWithoutItsDescription) {
+TEST_F(PathChoice, NoOtpWithoutItsDescription) {
   Build();
   Start(Path::kProcessor);
   EXPECT_EQ(0, BlankCheck());
@@ -98,7 +103,7 @@ TEST_F(Paths, NoOtpWithoutItsDescription) {
 
 // SetBadBlockMarks: detection, reports, a full erase; this engine's fixed
 // list is empty, so nothing is marked.
-TEST_F(Paths, SetBadBlockMarksErasesAndMarksNothing) {
+TEST_F(PathChoice, SetBadBlockMarksErasesAndMarksNothing) {
   Build();
   chip(1).SetFactoryBad(3);
   Start(Path::kProcessor);
