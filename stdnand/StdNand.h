@@ -14,8 +14,12 @@
 // StdNand_addr.cpp (translation, dies, addresses, reset, busy wait),
 // StdNand_badblock.cpp (detection, PageProgramDut, DisableAllDutsExcept),
 // StdNand_marktest.cpp (mark tests on device and image), StdNand_report.cpp
-// (MisCompare, CheckDutlife); erase and blank check, OTP, marking and
-// filling, program, verify and read each in files of their own.
+// (MisCompare, CheckDutlife), StdNand_erase.cpp (erase, blank check),
+// StdNand_otp.cpp (one-time-programmable area), StdNand_mark.cpp (marks
+// and zero fill of bad blocks), StdNand_program.cpp (program paths and
+// status), StdNand_freepage.cpp (free-page skipping), StdNand_preprog.cpp
+// (the scheme's pre-programmed blocks), StdNand_verify.cpp (verify),
+// StdNand_read.cpp (read).
 #pragma once
 
 #include <cstddef>
