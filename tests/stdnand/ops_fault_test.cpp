@@ -162,6 +162,13 @@ TEST_P(Faults, DeviceThatNeverGetsReady) {
   Restart();
   for (unsigned s = 0; s < 4; ++s) chip(s).NeverReadyAfter(0xFF);
   EXPECT_EQ(6, Program());
+
+  // Verify: the state machine's run starts with a reset (6); the
+  // processor path only ends with one (11).
+  Restart();
+  ASSERT_EQ(0, Program());
+  for (unsigned s = 0; s < 4; ++s) chip(s).NeverReadyAfter(0xFF);
+  EXPECT_EQ(GetParam() == Path::kStateMachine ? 6 : 11, Verify());
 }
 
 // Blank check addresses: the processor path adds the unit index, the
