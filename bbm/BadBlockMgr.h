@@ -195,8 +195,9 @@ class BadBlockMgr {
 
   // ---- non-virtual operations -----------------------------------------
   // Objects live in the static buffer; a constructor that raises gives its
-  // block back through the matching placement delete.
-  static void* operator new(size_t size, ALIGNED_BUF_E);
+  // block back through the matching placement delete. A null block (no
+  // host table to raise through) makes the new-expression yield null.
+  static void* operator new(size_t size, ALIGNED_BUF_E) noexcept;
   static void operator delete(void* p, ALIGNED_BUF_E);
   static void operator delete(void* p);
   // Runs the destructor, then returns the block to the static buffer.

@@ -1,0 +1,98 @@
+// Evaluation of special bad-block mark records (format in SpecialBBmark.h).
+#include "bbm/SpecialBBmark.h"
+
+bool SpecialBBmarkIsTest(uint16_t code) {
+  return code >= BBMARK_CODE_WORD_AND && code <= BBMARK_CODE_HIGH_OR;
+}
+
+bool SpecialBBmarkIsAnd(uint16_t code) { return (code & 1u) != 0; }
+
+uint16_t SpecialBBmarkCompareMask(uint16_t code) {
+  switch (code) {
+    case BBMARK_CODE_LOW_AND:
+    case BBMARK_CODE_LOW_OR:
+      return 0xFF00;
+    case BBMARK_CODE_HIGH_AND:
+    case BBMARK_CODE_HIGH_OR:
+      return 0x00FF;
+    default:
+      return 0x0000;
+  }
+}
+
+uint16_t SpecialBBmarkEvaluate(const uint16_t* record, uint32_t maxEntries,
+                               SpecialBBmarkProbe& probe, uint16_t laterMask) {
+  if (record == nullptr) return 0;
+  uint32_t k = 0;
+  // Entries before the first test are read and dropped.
+  while (k < maxEntries && record[k] != BBMARK_CODE_END && !SpecialBBmarkIsTest(record[k])) {
+    probe.Skip(k);
+    ++k;
+  }
+  if (k >= maxEntries || record[k] == BBMARK_CODE_END) return 0;
+
+  uint16_t result = probe.Test(k, record[k]);
+  if (SpecialBBmarkIsAnd(record[k]) && result == 0) return 0;
+  for (++k; k < maxEntries && record[k] != BBMARK_CODE_END; ++k) {
+    const uint16_t code = record[k];
+    if (!SpecialBBmarkIsTest(code)) {
+      probe.Skip(k);
+      continue;
+    }
+    const uint16_t shown = probe.Test(k, code);
+    result = SpecialBBmarkIsAnd(code) ? static_cast<uint16_t>(result & shown)
+                                      : static_cast<uint16_t>(result | shown);
+    result &= laterMask;
+    if (SpecialBBmarkIsAnd(code) && result == 0) break;
+  }
+  return result;
+}
+
+namespace {
+
+// Tests units of four spare areas held in memory.
+class SpareProbe : public SpecialBBmarkProbe {
+ public:
+  SpareProbe(const unsigned char* const spare[4], uint32_t spareBytes, uint32_t wordSize,
+             bool useFlag, uint16_t flag)
+      : spare_(spare), bytes_(spareBytes), word_(wordSize), useFlag_(useFlag), flag_(flag) {}
+
+  uint16_t Test(uint32_t index, uint16_t code) override {
+    const uint16_t ignored = word_ == 1 ? static_cast<uint16_t>(SpecialBBmarkCompareMask(code) | 0xFF00)
+                                        : SpecialBBmarkCompareMask(code);
+    const uint16_t tested = static_cast<uint16_t>(~ignored);
+    uint16_t shown = 0;
+    for (uint32_t s = 0; s < 4; ++s) {
+      uint16_t unit = 0;
+      if (!UnitAt(s, index, &unit)) continue;
+      const bool marked = useFlag_ ? ((unit ^ flag_) & tested) == 0 : (unit & tested) != tested;
+      if (marked) shown = static_cast<uint16_t>(shown | (1u << s));
+    }
+    return shown;
+  }
+
+ private:
+  bool UnitAt(uint32_t socket, uint32_t index, uint16_t* unit) const {
+    const unsigned char* p = spare_[socket];
+    if (p == nullptr || (word_ != 1 && word_ != 2)) return false;
+    const uint64_t at = static_cast<uint64_t>(index) * word_;
+    if (at + word_ > bytes_) return false;
+    *unit = word_ == 1 ? p[at] : static_cast<uint16_t>((p[at] << 8) | p[at + 1]);
+    return true;
+  }
+
+  const unsigned char* const* spare_;
+  uint32_t bytes_;
+  uint32_t word_;
+  bool useFlag_;
+  uint16_t flag_;
+};
+
+}  // namespace
+
+uint16_t SpecialBBmarkTestSpare(const uint16_t* record, uint32_t maxEntries,
+                                const unsigned char* const spare[4], uint32_t spareBytes,
+                                uint32_t wordSize, bool useFlag, uint16_t flag) {
+  SpareProbe probe(spare, spareBytes, wordSize, useFlag, flag);
+  return SpecialBBmarkEvaluate(record, maxEntries, probe);
+}

@@ -1,0 +1,982 @@
+#include "sim/hw/nand_chip.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace sim {
+
+// A block's stored pages (null = erased) and its per-page program counts.
+// Allocated on the first program of the block, never for an erased block.
+struct NandChip::Block {
+  explicit Block(uint32_t pages) : pages(pages), program_counts(pages, 0) {}
+  std::vector<std::unique_ptr<uint8_t[]>> pages;
+  std::vector<uint32_t> program_counts;
+  uint32_t stored = 0;
+};
+
+namespace {
+
+bool AllOnes(const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    if (bytes[i] != 0xFF) return false;
+  }
+  return true;
+}
+
+bool KnownCommand(uint8_t cmd, bool large_page) {
+  switch (cmd) {
+    case 0xFF: case 0x70: case 0x90: case 0x00: case 0x80: case 0x10: case 0x60: case 0xD0:
+      return true;
+    case 0x30:
+      return large_page;
+    case 0x01: case 0x50:
+      return !large_page;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+unsigned NandGeometry::AddressCycles() const {
+  switch (addr_style) {
+    case 0: return 3;
+    case 1: case 2: case 4: return 4;
+    default: return 5;
+  }
+}
+
+NandGeometry NandGeometry::Small() {
+  NandGeometry g;
+  g.main_units = 64;
+  g.spare_units = 8;
+  g.pages_per_block = 8;
+  g.blocks = 16;
+  return g;
+}
+
+const char* NandFaultName(NandFault fault) {
+  switch (fault) {
+    case NandFault::kEmptySocket: return "empty socket";
+    case NandFault::kWrongMakerId: return "wrong maker ID";
+    case NandFault::kWrongDeviceId: return "wrong device ID";
+    case NandFault::kFactoryBadBlock: return "factory bad block";
+    case NandFault::kProgramFailure: return "program failure";
+    case NandFault::kEraseFailure: return "erase failure";
+    case NandFault::kNeverReady: return "never ready";
+    case NandFault::kWriteProtect: return "write protect";
+    case NandFault::kBitErrors: return "bit errors";
+    case NandFault::kGrowingBadMark: return "growing bad mark";
+    case NandFault::kOtpContents: return "OTP contents";
+  }
+  return "?";
+}
+
+const char* NandWarningName(NandWarning warning) {
+  switch (warning) {
+    case NandWarning::kDataWithoutProgram: return "data without program command";
+    case NandWarning::kWrongAddressCycles: return "wrong number of address cycles";
+    case NandWarning::kRowBeyondChip: return "row beyond the chip";
+    case NandWarning::kColumnBeyondPage: return "column beyond the page";
+    case NandWarning::kCycleWhileUnpowered: return "cycle while unpowered";
+    case NandWarning::kCycleWhileDeselected: return "cycle while deselected";
+    case NandWarning::kResetWhileBusy: return "reset while busy";
+    case NandWarning::kCycleWhileBusy: return "cycle while busy";
+    case NandWarning::kUnknownCommand: return "unknown command";
+    case NandWarning::kAddressWithoutCommand: return "address without command";
+    case NandWarning::kConfirmWithoutSetup: return "confirm without set-up";
+    case NandWarning::kReadWithoutConfirm: return "read without confirm";
+    case NandWarning::kCount: break;
+  }
+  return "?";
+}
+
+NandChip::NandChip(const NandChipConfig& config) : config_(config) {
+  const NandGeometry& g = config_.geometry;
+  if ((g.bus_width != 8 && g.bus_width != 16) || g.addr_style > 7 || g.PageUnits() == 0 ||
+      g.pages_per_block == 0 || g.blocks == 0) {
+    throw std::invalid_argument("NandChip: unsupported geometry");
+  }
+  if (uint64_t{g.Rows()} > (uint64_t{1} << (8 * g.RowCycles()))) {
+    throw std::invalid_argument("NandChip: rows do not fit the address cycles");
+  }
+  // One column byte reaches 256 units of an area (the x8 main area has two
+  // halves, 0x00 and 0x01); two reach 65536 units.
+  const uint32_t main_reach = g.LargePage() ? 0x10000 : (g.bus_width == 8 ? 512 : 256);
+  if (g.main_units > main_reach || (g.LargePage() ? g.PageUnits() > 0x10000 : g.spare_units > 256)) {
+    throw std::invalid_argument("NandChip: page does not fit the column cycles");
+  }
+  page_units_ = g.PageUnits();
+  unit_bytes_ = g.UnitBytes();
+  unit_mask_ = g.bus_width == 16 ? 0xFFFF : 0x00FF;
+  blocks_.resize(g.blocks);
+  erase_counts_.assign(g.blocks, 0);
+  bad_.assign(g.blocks, false);
+  page_reg_.assign(page_units_, unit_mask_);
+  warnings_.reserve(kMaxWarningEntries);
+}
+
+NandChip::~NandChip() = default;
+
+// ---------------------------------------------------------------- time
+
+void NandChip::Tick() {
+  ++clock_;
+  ++cycles_;
+  if (clock_ >= next_event_) HandleEvents();
+}
+
+void NandChip::Advance(uint64_t ticks) {
+  if (!present_ || !powered_) return;
+  clock_ += ticks;
+  if (clock_ >= next_event_) HandleEvents();
+}
+
+bool NandChip::RunUntilIdle() {
+  if (!busy_) return true;
+  if (hung_) return false;
+  Advance(ready_at_ - clock_);
+  return true;
+}
+
+void NandChip::HandleEvents() {
+  if (busy_ && !hung_ && clock_ >= ready_at_) busy_ = false;
+  for (size_t i = 0; i < grow_events_.size();) {
+    if (grow_events_[i].at <= clock_) {
+      GrowBadMark(grow_events_[i].block);
+      grow_events_.erase(grow_events_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  UpdateNextEvent();
+}
+
+void NandChip::UpdateNextEvent() {
+  next_event_ = (busy_ && !hung_) ? ready_at_ : UINT64_MAX;
+  for (const GrowEvent& e : grow_events_) next_event_ = std::min(next_event_, e.at);
+}
+
+void NandChip::GoBusy(uint32_t ticks) {
+  if (ticks == 0) return;
+  busy_ = true;
+  ready_at_ = clock_ + ticks;
+  UpdateNextEvent();
+}
+
+uint8_t NandChip::Status() const {
+  uint8_t s = 0;
+  if (!write_protect_) s |= 0x80;
+  if (!busy_) s |= 0x60;
+  if (fail_) s |= 0x01;
+  return s;
+}
+
+// ---------------------------------------------------------------- pins
+
+void NandChip::SetChipEnableHigh(bool high) {
+  if (high == ce_high_) return;
+  ce_high_ = high;
+  TraceEvent(high ? NandTraceKind::kCeHigh : NandTraceKind::kCeLow, false, high ? 1 : 0);
+}
+
+void NandChip::SetPower(bool on) {
+  if (on == powered_) return;
+  powered_ = on;
+  TraceEvent(on ? NandTraceKind::kPowerOn : NandTraceKind::kPowerOff, false, on ? 1 : 0);
+  busy_ = false;
+  hung_ = false;
+  seq_ = Seq::kNone;
+  out_ = Out::kPage;
+  fail_ = false;
+  otp_mode_ = false;
+  otp_progress_ = 0;
+  pointer_cmd_ = 0x00;
+  addr_latched_ = false;
+  ptr_ = 0;
+  UpdateNextEvent();
+}
+
+// ---------------------------------------------------------------- cycles
+
+// Common to every cycle: whether the chip takes it. A powered chip's clock
+// advances whether or not it is selected.
+bool NandChip::Accept(NandTraceKind kind, uint16_t value) {
+  if (!present_) return false;
+  if (!powered_) {
+    Warn(NandWarning::kCycleWhileUnpowered, value);
+    TraceEvent(kind, true, value);
+    return false;
+  }
+  Tick();
+  if (ce_high_) {
+    Warn(NandWarning::kCycleWhileDeselected, value);
+    TraceEvent(kind, true, value);
+    return false;
+  }
+  return true;
+}
+
+void NandChip::WriteCommand(uint16_t value) {
+  const uint8_t cmd = static_cast<uint8_t>(value);
+  if (!Accept(NandTraceKind::kCommand, cmd)) return;
+  if (busy_) {
+    const bool taken = cmd == 0x70 || cmd == 0xFF;
+    TraceEvent(NandTraceKind::kCommand, !taken, cmd);
+    if (cmd == 0x70) {
+      seq_ = Seq::kNone;
+      out_ = Out::kStatus;
+    } else if (cmd == 0xFF) {
+      Warn(NandWarning::kResetWhileBusy, cmd);
+      Reset();
+    } else {
+      Warn(NandWarning::kCycleWhileBusy, cmd);
+    }
+    return;
+  }
+  TraceEvent(NandTraceKind::kCommand, false, cmd);
+  Command(cmd);
+}
+
+void NandChip::WriteAddress(uint16_t value) {
+  const uint8_t byte = static_cast<uint8_t>(value);
+  if (!Accept(NandTraceKind::kAddress, byte)) return;
+  TraceEvent(NandTraceKind::kAddress, busy_, byte);
+  if (busy_) {
+    Warn(NandWarning::kCycleWhileBusy, byte);
+    return;
+  }
+  otp_progress_ = 0;
+  switch (seq_) {
+    case Seq::kReadAddr:
+    case Seq::kIdAddr:
+    case Seq::kProgAddr:
+    case Seq::kEraseAddr:
+      addr_[addr_count_++] = byte;
+      if (addr_count_ == addr_expected_) AddressComplete();
+      return;
+    case Seq::kReadConfirm:
+    case Seq::kProgData:
+    case Seq::kEraseConfirm:
+      Warn(NandWarning::kWrongAddressCycles, seq_cmd_);
+      seq_ = Seq::kNone;
+      return;
+    case Seq::kNone:
+      Warn(NandWarning::kAddressWithoutCommand, byte);
+      return;
+  }
+}
+
+void NandChip::WriteData(uint16_t value) {
+  value &= unit_mask_;
+  if (!Accept(NandTraceKind::kDataWrite, value)) return;
+  TraceEvent(NandTraceKind::kDataWrite, busy_, value);
+  if (busy_) {
+    Warn(NandWarning::kCycleWhileBusy, value);
+    return;
+  }
+  otp_progress_ = 0;
+  if (seq_ == Seq::kProgAddr) {
+    Warn(NandWarning::kWrongAddressCycles, seq_cmd_);
+    seq_ = Seq::kNone;
+    return;
+  }
+  if (seq_ != Seq::kProgData) {
+    Warn(NandWarning::kDataWithoutProgram, value);
+    return;
+  }
+  if (ptr_ < page_units_) {
+    page_reg_[ptr_++] = value;
+    prog_data_ = true;
+  } else if (!column_warned_) {
+    column_warned_ = true;
+    Warn(NandWarning::kColumnBeyondPage, ptr_);
+  }
+}
+
+uint16_t NandChip::ReadData() {
+  const uint16_t hold = config_.bus_hold;
+  if (!Accept(NandTraceKind::kDataRead, hold)) return hold;
+  if (seq_ == Seq::kReadAddr && addr_count_ == 0 && addr_latched_) {
+    // A bare read command after status reads: back to data output.
+    seq_ = Seq::kNone;
+    out_ = Out::kPage;
+    ptr_ = AreaBase() + latched_col_;
+  } else if (seq_ == Seq::kReadAddr || seq_ == Seq::kIdAddr || seq_ == Seq::kProgAddr ||
+             seq_ == Seq::kEraseAddr) {
+    Warn(NandWarning::kWrongAddressCycles, seq_cmd_);
+    seq_ = Seq::kNone;
+  } else if (seq_ == Seq::kReadConfirm) {
+    // The page register still holds whatever it held before.
+    Warn(NandWarning::kReadWithoutConfirm, latched_row_);
+    seq_ = Seq::kNone;
+  }
+  uint16_t v;
+  if (out_ == Out::kStatus) {
+    v = Status();
+  } else {
+    if (busy_) Warn(NandWarning::kCycleWhileBusy, 0);
+    if (out_ == Out::kId) {
+      if (config_.id.empty()) {
+        v = hold;
+      } else {
+        v = config_.id[id_index_];
+        if (++id_index_ == config_.id.size()) id_index_ = 0;
+      }
+    } else if (ptr_ < page_units_) {
+      v = page_reg_[ptr_++];
+    } else {
+      if (!column_warned_) {
+        column_warned_ = true;
+        Warn(NandWarning::kColumnBeyondPage, ptr_);
+      }
+      v = unit_mask_;
+    }
+  }
+  if (unit_bytes_ == 1) v = static_cast<uint16_t>((hold & 0xFF00) | (v & 0x00FF));
+  TraceEvent(NandTraceKind::kDataRead, false, v);
+  return v;
+}
+
+// ---------------------------------------------------------------- commands
+
+// Follows the OTP entry sequence. Returns true when the command was taken as
+// part of it and is not to be processed as a command of its own.
+bool NandChip::OtpEntryStep(uint8_t cmd) {
+  const std::vector<uint8_t>& entry = config_.otp.entry;
+  if (entry.empty()) return false;
+  if (cmd != entry[otp_progress_]) otp_progress_ = 0;
+  if (cmd != entry[otp_progress_]) return false;
+  if (++otp_progress_ == entry.size()) {
+    otp_progress_ = 0;
+    otp_mode_ = true;
+    seq_ = Seq::kNone;
+    return true;
+  }
+  if (KnownCommand(cmd, Geometry().LargePage())) return false;
+  seq_ = Seq::kNone;
+  return true;
+}
+
+void NandChip::StartAddressed(Seq seq, unsigned expected) {
+  seq_ = seq;
+  addr_count_ = 0;
+  addr_expected_ = expected;
+  prog_data_ = false;
+  column_warned_ = false;
+}
+
+void NandChip::Command(uint8_t cmd) {
+  if (OtpEntryStep(cmd)) return;
+  if (std::find(never_ready_cmds_.begin(), never_ready_cmds_.end(), cmd) !=
+      never_ready_cmds_.end()) {
+    seq_ = Seq::kNone;
+    busy_ = true;
+    hung_ = true;
+    UpdateNextEvent();
+    return;
+  }
+  const NandGeometry& g = Geometry();
+  const bool large = g.LargePage();
+  const Seq previous = seq_;
+  seq_cmd_ = cmd;
+  switch (cmd) {
+    case 0xFF:
+      Reset();
+      return;
+    case 0x70:
+      seq_ = Seq::kNone;
+      out_ = Out::kStatus;
+      return;
+    case 0x90:
+      StartAddressed(Seq::kIdAddr, 1);
+      return;
+    case 0x01:
+      if (large || g.bus_width != 8) break;
+      [[fallthrough]];
+    case 0x50:
+      if (large) break;
+      [[fallthrough]];
+    case 0x00:
+      if (!large) pointer_cmd_ = cmd;
+      StartAddressed(Seq::kReadAddr, g.AddressCycles());
+      return;
+    case 0x30:
+      if (!large) break;
+      if (previous == Seq::kReadConfirm) {
+        LoadPage();
+      } else if (previous == Seq::kReadAddr && addr_count_ == 0 && addr_latched_) {
+        // The page register already holds the latched page: output again.
+        seq_ = Seq::kNone;
+        out_ = Out::kPage;
+        ptr_ = latched_col_;
+      } else {
+        Warn(previous == Seq::kReadAddr ? NandWarning::kWrongAddressCycles
+                                        : NandWarning::kConfirmWithoutSetup,
+             cmd);
+        seq_ = Seq::kNone;
+      }
+      return;
+    case 0x80:
+      std::fill(page_reg_.begin(), page_reg_.end(), unit_mask_);
+      StartAddressed(Seq::kProgAddr, g.AddressCycles());
+      return;
+    case 0x10:
+      if (previous == Seq::kProgData) {
+        Program();
+      } else {
+        Warn(previous == Seq::kProgAddr ? NandWarning::kWrongAddressCycles
+                                        : NandWarning::kConfirmWithoutSetup,
+             cmd);
+        seq_ = Seq::kNone;
+      }
+      return;
+    case 0x60:
+      StartAddressed(Seq::kEraseAddr, g.RowCycles());
+      return;
+    case 0xD0:
+      if (previous == Seq::kEraseConfirm) {
+        Erase();
+      } else {
+        Warn(previous == Seq::kEraseAddr ? NandWarning::kWrongAddressCycles
+                                         : NandWarning::kConfirmWithoutSetup,
+             cmd);
+        seq_ = Seq::kNone;
+      }
+      return;
+    default:
+      break;
+  }
+  Warn(NandWarning::kUnknownCommand, cmd);
+  seq_ = Seq::kNone;
+}
+
+uint32_t NandChip::AreaBase() const {
+  switch (pointer_cmd_) {
+    case 0x01: return Geometry().main_units / 2;
+    case 0x50: return Geometry().main_units;
+    default: return 0;
+  }
+}
+
+void NandChip::AddressComplete() {
+  const NandGeometry& g = Geometry();
+  if (seq_ == Seq::kIdAddr) {
+    seq_ = Seq::kNone;
+    out_ = Out::kId;
+    id_index_ = 0;
+    return;
+  }
+  if (seq_ == Seq::kEraseAddr) {
+    latched_row_ = 0;
+    for (unsigned i = 0; i < g.RowCycles(); ++i) latched_row_ |= uint32_t{addr_[i]} << (8 * i);
+    seq_ = Seq::kEraseConfirm;
+    return;
+  }
+  const unsigned cols = g.ColumnCycles();
+  latched_col_ = addr_[0] | (cols > 1 ? uint32_t{addr_[1]} << 8 : 0);
+  latched_row_ = 0;
+  for (unsigned i = 0; i < g.RowCycles(); ++i) latched_row_ |= uint32_t{addr_[cols + i]} << (8 * i);
+  addr_latched_ = true;
+  if (seq_ == Seq::kProgAddr) {
+    ptr_ = AreaBase() + latched_col_;
+    if (ptr_ >= page_units_) {
+      column_warned_ = true;
+      Warn(NandWarning::kColumnBeyondPage, ptr_);
+    }
+    seq_ = Seq::kProgData;
+    return;
+  }
+  // Read: a small-page chip loads now, a large-page chip waits for 0x30.
+  if (g.LargePage()) {
+    seq_ = Seq::kReadConfirm;
+  } else {
+    LoadPage();
+  }
+}
+
+bool NandChip::RowValid(uint32_t row) {
+  bool ok;
+  if (otp_mode_) {
+    ok = row >= config_.otp.first_row && row - config_.otp.first_row < config_.otp.rows;
+  } else {
+    ok = row < Geometry().Rows();
+  }
+  if (!ok) Warn(NandWarning::kRowBeyondChip, row);
+  return ok;
+}
+
+void NandChip::LoadPage() {
+  seq_ = Seq::kNone;
+  out_ = Out::kPage;
+  column_warned_ = false;
+  const uint32_t row = latched_row_;
+  ReadInto(RowValid(row) ? StoredPage(row) : nullptr);
+  if (!otp_mode_) {
+    for (const Flip& f : flips_) {
+      if (f.row == row && f.unit < page_units_) page_reg_[f.unit] ^= (f.mask & unit_mask_);
+    }
+  }
+  ptr_ = AreaBase() + latched_col_;
+  if (ptr_ >= page_units_) {
+    column_warned_ = true;
+    Warn(NandWarning::kColumnBeyondPage, ptr_);
+  }
+  GoBusy(config_.timing.read_ticks);
+}
+
+void NandChip::Program() {
+  seq_ = Seq::kNone;
+  fail_ = false;
+  if (write_protect_) return;
+  const uint32_t row = latched_row_;
+  if (!prog_data_) {
+    // Confirm without data: nothing is programmed.
+    GoBusy(config_.timing.program_ticks);
+    return;
+  }
+  GoBusy(config_.timing.program_ticks);
+  if (!RowValid(row)) {
+    fail_ = true;
+    return;
+  }
+  if (!otp_mode_) {
+    const uint32_t ppb = Geometry().pages_per_block;
+    Block& b = EnsureBlock(row / ppb);
+    ++b.program_counts[row % ppb];
+    ++program_total_;
+    if (std::find(fail_program_rows_.begin(), fail_program_rows_.end(), row) !=
+        fail_program_rows_.end()) {
+      fail_ = true;
+      return;
+    }
+  }
+  if (RegisterAllOnes()) return;
+  uint8_t* page = MutablePage(row, otp_mode_);
+  if (unit_bytes_ == 2) {
+    for (uint32_t i = 0; i < page_units_; ++i) {
+      page[2 * i] &= static_cast<uint8_t>(page_reg_[i] >> 8);
+      page[2 * i + 1] &= static_cast<uint8_t>(page_reg_[i]);
+    }
+  } else {
+    for (uint32_t i = 0; i < page_units_; ++i) page[i] &= static_cast<uint8_t>(page_reg_[i]);
+  }
+}
+
+void NandChip::Erase() {
+  seq_ = Seq::kNone;
+  fail_ = false;
+  if (write_protect_) return;
+  GoBusy(config_.timing.erase_ticks);
+  const uint32_t row = latched_row_;
+  if (otp_mode_ || !RowValid(row)) {
+    fail_ = true;  // OTP pages cannot be erased
+    return;
+  }
+  const uint32_t block = row / Geometry().pages_per_block;
+  ++erase_counts_[block];
+  ++erase_total_;
+  const bool listed = std::find(fail_erase_blocks_.begin(), fail_erase_blocks_.end(), block) !=
+                      fail_erase_blocks_.end();
+  if (listed || (bad_[block] && config_.bad_mark.erase_fails)) {
+    fail_ = true;
+    return;
+  }
+  FreeBlockPages(block);
+  if (bad_[block]) ApplyMark(block);
+}
+
+void NandChip::Reset() {
+  seq_ = Seq::kNone;
+  out_ = Out::kPage;
+  fail_ = false;
+  otp_mode_ = false;
+  otp_progress_ = 0;
+  pointer_cmd_ = 0x00;
+  id_index_ = 0;
+  prog_data_ = false;
+  if (!hung_) GoBusy(config_.timing.reset_ticks);
+}
+
+// ---------------------------------------------------------------- storage
+
+NandChip::Block& NandChip::EnsureBlock(uint32_t block) {
+  std::unique_ptr<Block>& b = blocks_[block];
+  if (!b) b = std::make_unique<Block>(Geometry().pages_per_block);
+  return *b;
+}
+
+const uint8_t* NandChip::StoredPage(uint32_t row) const {
+  if (otp_mode_) {
+    for (const auto& p : otp_pages_) {
+      if (p.first == row) return p.second.data();
+    }
+    return nullptr;
+  }
+  const uint32_t ppb = Geometry().pages_per_block;
+  const Block* b = blocks_[row / ppb].get();
+  return b ? b->pages[row % ppb].get() : nullptr;
+}
+
+uint8_t* NandChip::MutablePage(uint32_t row, bool otp) {
+  const uint32_t bytes = Geometry().PageBytes();
+  if (otp) {
+    for (auto& p : otp_pages_) {
+      if (p.first == row) return p.second.data();
+    }
+    otp_pages_.emplace_back(row, std::vector<uint8_t>(bytes, 0xFF));
+    return otp_pages_.back().second.data();
+  }
+  const uint32_t ppb = Geometry().pages_per_block;
+  Block& b = EnsureBlock(row / ppb);
+  std::unique_ptr<uint8_t[]>& page = b.pages[row % ppb];
+  if (!page) {
+    page.reset(new uint8_t[bytes]);
+    std::memset(page.get(), 0xFF, bytes);
+    ++b.stored;
+    ++stored_pages_;
+  }
+  return page.get();
+}
+
+void NandChip::FreePage(uint32_t row) {
+  const uint32_t ppb = Geometry().pages_per_block;
+  Block* b = blocks_[row / ppb].get();
+  if (!b || !b->pages[row % ppb]) return;
+  b->pages[row % ppb].reset();
+  --b->stored;
+  --stored_pages_;
+}
+
+void NandChip::FreeBlockPages(uint32_t block) {
+  const uint32_t ppb = Geometry().pages_per_block;
+  for (uint32_t p = 0; p < ppb; ++p) FreePage(block * ppb + p);
+}
+
+void NandChip::ReadInto(const uint8_t* src) {
+  if (!src) {
+    std::fill(page_reg_.begin(), page_reg_.end(), unit_mask_);
+  } else if (unit_bytes_ == 2) {
+    for (uint32_t i = 0; i < page_units_; ++i) {
+      page_reg_[i] = static_cast<uint16_t>((src[2 * i] << 8) | src[2 * i + 1]);
+    }
+  } else {
+    for (uint32_t i = 0; i < page_units_; ++i) page_reg_[i] = src[i];
+  }
+}
+
+bool NandChip::RegisterAllOnes() const {
+  for (uint16_t u : page_reg_) {
+    if (u != unit_mask_) return false;
+  }
+  return true;
+}
+
+// ANDs the bad mark into the mark unit of every mark page.
+void NandChip::ApplyMark(uint32_t block) {
+  const NandGeometry& g = Geometry();
+  const uint32_t unit = g.main_units + config_.bad_mark.spare_unit;
+  if (unit >= page_units_) return;
+  for (uint32_t page : config_.bad_mark.pages) {
+    if (page >= g.pages_per_block) continue;
+    uint8_t* p = MutablePage(block * g.pages_per_block + page, false);
+    if (unit_bytes_ == 2) {
+      p[2 * unit] &= static_cast<uint8_t>(config_.bad_mark.value >> 8);
+      p[2 * unit + 1] &= static_cast<uint8_t>(config_.bad_mark.value);
+    } else {
+      p[unit] &= static_cast<uint8_t>(config_.bad_mark.value);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- faults
+
+void NandChip::Inject(const NandFaultSpec& spec) {
+  const uint32_t row = spec.block * Geometry().pages_per_block + spec.page;
+  switch (spec.fault) {
+    case NandFault::kEmptySocket:
+      SetPresent(false);
+      return;
+    case NandFault::kWrongMakerId:
+      if (config_.id.empty()) config_.id.resize(1);
+      config_.id[0] = spec.value;
+      return;
+    case NandFault::kWrongDeviceId:
+      if (config_.id.size() < 2) config_.id.resize(2);
+      config_.id[1] = spec.value;
+      return;
+    case NandFault::kFactoryBadBlock:
+      SetFactoryBad(spec.block);
+      return;
+    case NandFault::kProgramFailure:
+      FailProgramAt(spec.block, spec.page);
+      return;
+    case NandFault::kEraseFailure:
+      FailEraseAt(spec.block);
+      return;
+    case NandFault::kNeverReady:
+      NeverReadyAfter(static_cast<uint8_t>(spec.value));
+      return;
+    case NandFault::kWriteProtect:
+      SetWriteProtect(true);
+      return;
+    case NandFault::kBitErrors:
+      FlipOnRead(spec.block, spec.page, spec.unit, spec.value);
+      return;
+    case NandFault::kGrowingBadMark:
+      GrowBadMarkAfter(spec.block, spec.after_cycles);
+      return;
+    case NandFault::kOtpContents:
+      SetOtpPageBytes(row, spec.bytes);
+      return;
+  }
+}
+
+void NandChip::SetFactoryBad(uint32_t block) {
+  if (block >= Geometry().blocks) return;
+  bad_[block] = true;
+  ApplyMark(block);
+}
+
+bool NandChip::IsFactoryBad(uint32_t block) const {
+  return block < Geometry().blocks && bad_[block];
+}
+
+void NandChip::FailProgramAt(uint32_t block, uint32_t page) {
+  fail_program_rows_.push_back(block * Geometry().pages_per_block + page);
+}
+
+void NandChip::FailEraseAt(uint32_t block) { fail_erase_blocks_.push_back(block); }
+
+void NandChip::NeverReadyAfter(uint8_t command) { never_ready_cmds_.push_back(command); }
+
+void NandChip::FlipOnRead(uint32_t block, uint32_t page, uint32_t unit, uint16_t xor_mask) {
+  flips_.push_back(Flip{block * Geometry().pages_per_block + page, unit, xor_mask});
+}
+
+void NandChip::GrowBadMark(uint32_t block) { SetFactoryBad(block); }
+
+void NandChip::GrowBadMarkAfter(uint32_t block, uint64_t cycles) {
+  if (cycles == 0) {
+    GrowBadMark(block);
+    return;
+  }
+  grow_events_.push_back(GrowEvent{block, clock_ + cycles});
+  UpdateNextEvent();
+}
+
+void NandChip::PokeBits(uint32_t block, uint32_t page, uint32_t unit, uint16_t xor_mask) {
+  const NandGeometry& g = Geometry();
+  if (block >= g.blocks || page >= g.pages_per_block || unit >= page_units_) return;
+  const uint32_t row = block * g.pages_per_block + page;
+  uint8_t* p = MutablePage(row, false);
+  if (unit_bytes_ == 2) {
+    p[2 * unit] ^= static_cast<uint8_t>(xor_mask >> 8);
+    p[2 * unit + 1] ^= static_cast<uint8_t>(xor_mask);
+  } else {
+    p[unit] ^= static_cast<uint8_t>(xor_mask);
+  }
+  if (AllOnes(p, g.PageBytes())) FreePage(row);
+}
+
+// ---------------------------------------------------------------- contents
+
+uint16_t NandChip::Unit(uint32_t block, uint32_t page, uint32_t unit) const {
+  const NandGeometry& g = Geometry();
+  if (block >= g.blocks || page >= g.pages_per_block || unit >= page_units_) return unit_mask_;
+  const Block* b = blocks_[block].get();
+  const uint8_t* p = b ? b->pages[page].get() : nullptr;
+  if (!p) return unit_mask_;
+  if (unit_bytes_ == 2) return static_cast<uint16_t>((p[2 * unit] << 8) | p[2 * unit + 1]);
+  return p[unit];
+}
+
+std::vector<uint8_t> NandChip::PageBytes(uint32_t block, uint32_t page) const {
+  const NandGeometry& g = Geometry();
+  std::vector<uint8_t> out(g.PageBytes(), 0xFF);
+  if (block >= g.blocks || page >= g.pages_per_block) return out;
+  const Block* b = blocks_[block].get();
+  const uint8_t* p = b ? b->pages[page].get() : nullptr;
+  if (p) std::memcpy(out.data(), p, out.size());
+  return out;
+}
+
+bool NandChip::SetPageBytes(uint32_t block, uint32_t page, const std::vector<uint8_t>& bytes) {
+  const NandGeometry& g = Geometry();
+  if (block >= g.blocks || page >= g.pages_per_block || bytes.size() != g.PageBytes()) return false;
+  const uint32_t row = block * g.pages_per_block + page;
+  if (AllOnes(bytes.data(), bytes.size())) {
+    FreePage(row);
+  } else {
+    std::memcpy(MutablePage(row, false), bytes.data(), bytes.size());
+  }
+  return true;
+}
+
+bool NandChip::PageErased(uint32_t block, uint32_t page) const {
+  const NandGeometry& g = Geometry();
+  if (block >= g.blocks || page >= g.pages_per_block) return true;
+  const Block* b = blocks_[block].get();
+  return !b || !b->pages[page];
+}
+
+bool NandChip::BlockErased(uint32_t block) const {
+  if (block >= Geometry().blocks) return true;
+  const Block* b = blocks_[block].get();
+  return !b || b->stored == 0;
+}
+
+std::vector<uint32_t> NandChip::UsedBlocks() const {
+  std::vector<uint32_t> used;
+  for (uint32_t i = 0; i < blocks_.size(); ++i) {
+    if (!BlockErased(i)) used.push_back(i);
+  }
+  return used;
+}
+
+std::vector<uint8_t> NandChip::SaveBlock(uint32_t block) const {
+  const NandGeometry& g = Geometry();
+  const uint32_t bytes = g.PageBytes();
+  std::vector<uint8_t> out(size_t{bytes} * g.pages_per_block, 0xFF);
+  if (block >= g.blocks || !blocks_[block]) return out;
+  const Block& b = *blocks_[block];
+  for (uint32_t p = 0; p < g.pages_per_block; ++p) {
+    if (b.pages[p]) std::memcpy(out.data() + size_t{p} * bytes, b.pages[p].get(), bytes);
+  }
+  return out;
+}
+
+bool NandChip::LoadBlock(uint32_t block, const std::vector<uint8_t>& bytes) {
+  const NandGeometry& g = Geometry();
+  const uint32_t page_bytes = g.PageBytes();
+  if (block >= g.blocks || bytes.size() != size_t{page_bytes} * g.pages_per_block) return false;
+  for (uint32_t p = 0; p < g.pages_per_block; ++p) {
+    const uint8_t* src = bytes.data() + size_t{p} * page_bytes;
+    const uint32_t row = block * g.pages_per_block + p;
+    if (AllOnes(src, page_bytes)) {
+      FreePage(row);
+    } else {
+      std::memcpy(MutablePage(row, false), src, page_bytes);
+    }
+  }
+  return true;
+}
+
+std::vector<uint8_t> NandChip::OtpPageBytes(uint32_t row) const {
+  for (const auto& p : otp_pages_) {
+    if (p.first == row) return p.second;
+  }
+  return std::vector<uint8_t>(Geometry().PageBytes(), 0xFF);
+}
+
+bool NandChip::SetOtpPageBytes(uint32_t row, const std::vector<uint8_t>& bytes) {
+  if (bytes.size() != Geometry().PageBytes()) return false;
+  std::memcpy(MutablePage(row, true), bytes.data(), bytes.size());
+  return true;
+}
+
+std::vector<uint32_t> NandChip::OtpRows() const {
+  std::vector<uint32_t> rows;
+  for (const auto& p : otp_pages_) rows.push_back(p.first);
+  return rows;
+}
+
+// ---------------------------------------------------------------- counters
+
+uint32_t NandChip::ProgramCount(uint32_t block, uint32_t page) const {
+  if (block >= Geometry().blocks || page >= Geometry().pages_per_block) return 0;
+  const Block* b = blocks_[block].get();
+  return b ? b->program_counts[page] : 0;
+}
+
+uint32_t NandChip::EraseCount(uint32_t block) const {
+  return block < Geometry().blocks ? erase_counts_[block] : 0;
+}
+
+// ---------------------------------------------------------------- warnings
+
+void NandChip::Warn(NandWarning kind, uint32_t detail) {
+  ++warning_counts_[static_cast<size_t>(kind)];
+  if (warnings_.size() < kMaxWarningEntries) warnings_.push_back({kind, clock_, detail});
+}
+
+uint32_t NandChip::WarningCount(NandWarning kind) const {
+  return warning_counts_[static_cast<size_t>(kind)];
+}
+
+uint32_t NandChip::WarningTotal() const {
+  uint32_t total = 0;
+  for (uint32_t c : warning_counts_) total += c;
+  return total;
+}
+
+std::string NandChip::WarningsText() const {
+  std::string text;
+  char line[96];
+  for (const NandWarningEntry& w : warnings_) {
+    std::snprintf(line, sizeof line, "tick %llu: %s (0x%X)\n",
+                  static_cast<unsigned long long>(w.tick), NandWarningName(w.kind),
+                  static_cast<unsigned>(w.detail));
+    text += line;
+  }
+  if (WarningTotal() > warnings_.size()) {
+    std::snprintf(line, sizeof line, "... %u warnings in all\n", static_cast<unsigned>(WarningTotal()));
+    text += line;
+  }
+  return text;
+}
+
+void NandChip::ClearWarnings() {
+  std::fill(std::begin(warning_counts_), std::end(warning_counts_), 0u);
+  warnings_.clear();
+}
+
+// ---------------------------------------------------------------- trace
+
+void NandChip::EnableTrace(size_t capacity) {
+  trace_capacity_ = capacity;
+  trace_.assign(capacity, NandTraceEntry{});
+  trace_next_ = 0;
+  trace_wrapped_ = false;
+}
+
+void NandChip::ClearTrace() {
+  trace_next_ = 0;
+  trace_wrapped_ = false;
+}
+
+void NandChip::TraceEvent(NandTraceKind kind, bool ignored, uint16_t value) {
+  if (trace_capacity_ == 0) return;
+  trace_[trace_next_] = NandTraceEntry{clock_, kind, ignored, value};
+  if (++trace_next_ == trace_capacity_) {
+    trace_next_ = 0;
+    trace_wrapped_ = true;
+  }
+}
+
+std::vector<NandTraceEntry> NandChip::Trace() const {
+  std::vector<NandTraceEntry> out;
+  if (trace_wrapped_) {
+    out.insert(out.end(), trace_.begin() + static_cast<std::ptrdiff_t>(trace_next_), trace_.end());
+  }
+  out.insert(out.end(), trace_.begin(), trace_.begin() + static_cast<std::ptrdiff_t>(trace_next_));
+  return out;
+}
+
+std::string NandChip::TraceText() const {
+  static const char* const kKinds[] = {"CMD", "ADDR", "WR", "RD", "CE-high", "CE-low", "power-on",
+                                       "power-off"};
+  std::string text;
+  char line[64];
+  for (const NandTraceEntry& e : Trace()) {
+    std::snprintf(line, sizeof line, "%llu %s 0x%04X%s\n", static_cast<unsigned long long>(e.tick),
+                  kKinds[static_cast<size_t>(e.kind)], static_cast<unsigned>(e.value),
+                  e.ignored ? " (ignored)" : "");
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace sim

@@ -1,0 +1,172 @@
+// A stand-in for the engine's side of the bad-block scheme interface, so a
+// scheme can be tested on its own.
+//
+// The harness owns a simulated host (sim::SimHost) with the module's host
+// table registered, and plays the engine's calls in the engine's order:
+//
+//   Create(id):   feature "Bad block handling type" = id (unless the test
+//                 set it), BadBlockMgr::Construct through the registry,
+//                 GetBadBlockMarkOffset (kept in MarkOffset()), Initialize,
+//                 NewImageDataNotify.
+//   PowerUp(bad): one block map byte per device block (bit s: bad in
+//                 socket s), GetBlocksToMarkBad, NewDevicesNotify,
+//                 ReportBadBlock(mask, block) for every bad block in
+//                 ascending order (a non-zero result fails the test),
+//                 ReportBackBadBlock(map), PostBadBlockInfo,
+//                 BadBlocksReadNotify; returns the last one's answer (true:
+//                 the engine would end power-up with error 553).
+//   Translate / PageData: BlockNumTranslate and PageDataGet over an
+//                 ImagePageInfo window of the harness's image buffer.
+//   Destroy():    DeleteObj, as the engine's destructor does (also run by
+//                 the harness's destructor).
+//
+// Errors the scheme raises reach the test as HostErrorRaised exceptions
+// (FlashProgAPI.h); `Raised` runs a call and returns what it raised.
+//
+// Typical use:
+//
+//   bbmtest::SchemeHarness h;                  // 2048 x 64 x (2048+64) x16
+//   h.SetFeature("Bad Block Marker Offset", 5);
+//   BadBlockMgr& s = h.Create(60);
+//   ASSERT_FALSE(h.PowerUp({{{}, {4}, {}, {}}}));   // block 4 bad in socket 1
+//   EXPECT_EQ(h.Translate(4), (bbmtest::Phys{4, 5, 4, 4}));
+//   auto err = h.Raised([&] { h.Translate(2047); });
+//   EXPECT_EQ(err->code, 40u);
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FlashProgAPI.h"
+#include "ImagePageInfo.h"
+#include "bbm/BadBlockMgr.h"
+
+namespace sim {
+class SimHost;
+}
+
+namespace bbmtest {
+
+// The construction record's values; the defaults are the module's device
+// (2048 blocks of 64 pages, 2048 + 64 words, 16-bit bus, 40 bad blocks).
+struct SchemeGeometry {
+  uint32_t dev_blocks = 2048;
+  uint32_t image_blocks = 2048;
+  uint32_t pages_per_blk = 64;
+  uint32_t blk_bad_max = 40;
+  uint32_t page_size = 2048;  // main words
+  uint32_t spare_size = 64;   // spare words
+  uint8_t dev_width = 16;
+  uint32_t die_avail_start = 0;
+  uint32_t die_image_start = 0;
+  uint32_t die_avail_end = 0;
+  uint32_t die_image_end = 0;
+  uint32_t whole_avail_max = 0;
+
+  uint32_t PageBytes() const { return (dev_width / 8u) * (page_size + spare_size); }
+};
+
+using Phys = std::array<uint32_t, 4>;
+// Bad blocks per socket index 0..3 (any order; the harness sorts).
+using BadBlocks = std::array<std::vector<uint32_t>, 4>;
+
+struct SocketFailCall {
+  uint32_t op;
+  uint32_t dutMask;
+  uint32_t address;
+  uint32_t value;
+};
+
+struct PageData {
+  BadBlockMgr::DATA_MODE_E mode;
+  std::array<unsigned char*, 4> data;
+};
+
+class SchemeHarness {
+ public:
+  explicit SchemeHarness(SchemeGeometry geometry = SchemeGeometry());
+  ~SchemeHarness();
+  SchemeHarness(const SchemeHarness&) = delete;
+  SchemeHarness& operator=(const SchemeHarness&) = delete;
+
+  sim::SimHost& Host();
+  FlashProgAPI& Api();
+  const SchemeGeometry& Geometry() const { return geometry_; }
+  BadBlockMgr::BB_SCHEME_PARAMS Params() const;
+
+  // ---- host set-up ----------------------------------------------------
+  void SetFeature(const std::string& name, uint32_t value);
+  void ClearFeature(const std::string& name);
+  // Host information 18: the image size in bytes (decimal text).
+  void SetImageSize(uint32_t bytes);
+  // Sockets (bit s: socket index s) that take part; the others read as
+  // inactive in the active-DUT mask.
+  void SetActiveSockets(uint16_t mask);
+  // Answer of the next SocketFail calls (default: non-zero, sockets left).
+  void SetSocketFailAnswer(int answer);
+  // Makes the n-th host memory allocation from now on fail (1 = next).
+  void FailHostAllocation(uint32_t n);
+
+  // ---- the engine's calls ---------------------------------------------
+  // Construct by ID and initialise; fails the test when nothing is built.
+  BadBlockMgr& Create(uint32_t id, char* featureName = nullptr);
+  // Construct only (no mark offset, Initialize or NewImageDataNotify).
+  BadBlockMgr* ConstructOnly(uint32_t id, char* featureName = nullptr);
+  BadBlockMgr& Scheme();
+  bool HasScheme() const { return scheme_ != nullptr; }
+  uint32_t MarkOffset() const { return markOffset_; }
+  bool PowerUp(const BadBlocks& bad);
+  const std::vector<unsigned char>& BlockMap() const { return blockMap_; }
+  void Destroy();
+
+  Phys Translate(uint32_t logical);
+  // Socket s's physical block of every logical block below NumBlocksProgGet.
+  std::vector<uint32_t> TranslateAll(uint32_t socket);
+
+  // ---- image and windows ------------------------------------------------
+  // The image buffer, `Geometry().PageBytes()` bytes per page; by default
+  // image_blocks x pages_per_blk pages where byte k of the page of image
+  // offset O holds a pattern of (O + k) (see PatternByte).
+  std::vector<unsigned char>& Image() { return image_; }
+  static unsigned char PatternByte(uint64_t imageOffset);
+  // A window over image bytes [imageOffset, imageOffset + bytes).
+  ImagePageInfo Window(uint32_t imageOffset, uint32_t bytes, uint32_t startBlock = 0,
+                       uint32_t numBlocks = 0);
+  // The window over the whole image.
+  ImagePageInfo WholeImage();
+  PageData Page(uint32_t block, uint32_t page, ImagePageInfo& window);
+  // Image offset of a pointer handed out into the harness's image buffer.
+  uint64_t OffsetOf(const unsigned char* p) const;
+
+  // ---- what the scheme did at the host ---------------------------------
+  std::vector<std::string> EventLog() const;
+  void ClearEventLog();
+  std::string DebugOutput() const;
+  void ClearDebugOutput();
+  std::vector<SocketFailCall> SocketFails() const;
+  // Host memory blocks still allocated.
+  uint32_t HostBlocksOutstanding() const;
+
+  // Runs f; returns the host error it raised, or nothing.
+  static std::optional<HostErrorRaised> Raised(const std::function<void()>& f);
+
+ private:
+  SchemeGeometry geometry_;
+  std::unique_ptr<sim::SimHost> host_;
+  BadBlockMgr* scheme_ = nullptr;
+  uint32_t markOffset_ = 0;
+  std::vector<unsigned char> blockMap_;
+  std::vector<unsigned char> image_;
+  // Buffers handed to GetBlocksToMarkBad, as the engine's members.
+  int markCounts_[4] = {0, 0, 0, 0};
+  uint32_t* markBlocks_[4] = {nullptr, nullptr, nullptr, nullptr};
+  int markTotal_ = 0;
+  std::vector<unsigned char> markData_;
+};
+
+}  // namespace bbmtest
