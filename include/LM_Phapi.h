@@ -2,7 +2,13 @@
 // programmer's own registers, with the static buffer allocator.
 //
 // Every free function below initialises the global `theLM_Phapi` on first
-// use (which needs a registered host table).
+// use (which needs a registered host table). The register operations act
+// on the addresses fetched by Initialize; callers run Initialize first
+// when m_initialized is clear.
+//
+// Sockets and DUTs: the DUT register's mask has DUT1 in bit 12 .. DUT4 in
+// bit 15; the socket mask is that 4-bit mask reversed (socket bit i = DUT
+// bit 3 - i) and socket number = 5 - DUT number.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +35,9 @@ class LM_Phapi {
   // Stores the host table; nothing else works before this.
   static void LMRegisterAPI(FlashProgAPI* api);
 
+  // Fetches the register addresses from the host, finds the controller
+  // board (error 37 when neither board answers), reads "Debug Messages in
+  // Eventlog" and sets m_initialized.
   void Initialize();
 
   unsigned short ActiveDUTMaskGet();
@@ -49,15 +58,33 @@ class LM_Phapi {
   uintptr_t SingleSktBaseAddrGet();
   uintptr_t GangSktBaseAddrGet();
 
+  // Milliseconds from the microsecond system clock, counting its wraps.
   static uint32_t ClockMS();
 
   // Raises through the host when a table is registered, else prints
   // "Error at ..." on the debug output and returns.
   static void ExceptionThrow(unsigned code, unsigned short line, const char* file, const char* text);
 
-  // Static buffer allocator: last-in-first-out blocks of a 14,336-byte buffer.
+  // Static buffer allocator: last-in-first-out blocks of a 14,336-byte
+  // buffer, at most 13 outstanding. Blocks start and end on kQbAlign
+  // boundaries (4 bytes on the target; the pointer size where that is
+  // larger, so that objects placed there are aligned). Errors are code 31;
+  // when no host table ends the call, the result is null.
   static void* AlignedBufGet(unsigned size);
+  // Gives back the most recent block; p is not examined.
   static void AlignedBufFree(void* p);
+
+  static constexpr uint32_t kQbHeapSize = 14336;
+  static constexpr uint32_t kQbMaxBlocks = 13;
+  static constexpr uint32_t kQbAlign = alignof(void*) > 4 ? alignof(void*) : 4;
+  // Start of the buffer and the number of blocks outstanding.
+  static uintptr_t QbHeapStart();
+  static uint32_t QbBlocksOutstanding();
+
+  // Puts every static of the module that lives as long as the module (host
+  // table, wrapper state, allocator, clock, leak records) back to its
+  // state at load, as a fresh load of the module has it.
+  static void ModuleReset();
 
   static FlashProgAPI* m_flashapi_p;
   static bool m_initialized;

@@ -32,6 +32,9 @@ void send(union SIGNAL** sig, PROCESS to);
 // number of entries that follow; 0 accepts any signal.
 union SIGNAL* receive(const SIGSELECT* sigsel);
 
+// The size the signal was allocated with.
+OSBUFSIZE sigsize(union SIGNAL** sig);
+
 // The process that sent the signal.
 PROCESS sender(union SIGNAL** sig);
 

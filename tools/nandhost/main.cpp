@@ -1,0 +1,3 @@
+#include "nandhost.h"
+
+int main(int argc, char** argv) { return nandhost::Main(argc, argv); }

@@ -1,0 +1,65 @@
+// What a nandhost run reports: the JSON file of --report and the summary.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devdir.h"
+#include "image.h"
+
+namespace nandhost {
+
+struct SocketFailure {
+  uint32_t op = 0;
+  uint32_t mask = 0;
+  uint32_t address = 0;
+  uint32_t value = 0;
+};
+
+struct RaisedError {
+  uint32_t code = 0;
+  std::string text;
+  std::string file;
+  uint32_t line = 0;
+};
+
+struct SocketReport {
+  int skt = 0;
+  bool populated = false;
+  bool failed = false;
+  std::vector<uint32_t> badBlocks;
+  std::map<uint32_t, uint32_t> placement;  // image block -> physical block
+};
+
+struct OperationResult {
+  std::string op;
+  int result = 0;
+};
+
+struct Report {
+  uint32_t schemeId = 0;
+  std::string schemeName;
+  std::vector<OperationResult> operations;
+  std::optional<RaisedError> error;
+  std::vector<SocketFailure> socketFailures;
+  std::vector<std::string> eventLog;
+  std::vector<SocketReport> sockets;  // socket 1 to 4
+};
+
+// The JSON text, keys in a fixed order, two-space indent, final newline.
+std::string ReportJson(const Report& report);
+
+// Where each image block of [first, last] landed in a socket, found by
+// content: the physical block holding the block's bytes, preferring the
+// first such block after the previous image block's. Image blocks that are
+// wholly erased, or not found, are left out.
+std::map<uint32_t, uint32_t> FindPlacement(const ImageFile& image, uint32_t first, uint32_t last, int skt,
+                                           const Geometry& geo, const BlockStore& store);
+
+// The placement table printed after a run that programmed.
+std::string PlacementTable(const Report& report);
+
+}  // namespace nandhost
