@@ -23,8 +23,8 @@
 #include <cstring>
 #include <new>
 
+#include "ByteOrder.h"
 #include "LM_Phapi.h"
-#include "bbm/table_page.h"
 #include "platform/ose.h"
 
 namespace {
@@ -130,13 +130,14 @@ void BBMgr_Skip_DPS::RewriteDpsPage(uint32_t socket) {
   const BadBlkTable* list = m_bad_blks[socket];
   const uint32_t listed = m_bad_blks_listed[socket];
 
-  uint32_t value = bbm::GetLe32(page + kBlockField);
+  uint32_t value = byteorder::LoadLe32(page + kBlockField);
   for (uint32_t k = 0; k < listed && list[k].blk <= value; ++k) ++value;
-  bbm::PutLe32(page + kBlockField, value);
-  bbm::PutLe32(page + kCountField, listed);
+  byteorder::StoreLe32(page + kBlockField, value);
+  byteorder::StoreLe32(page + kCountField, listed);
 
   uint32_t table[kTableEntries];
-  for (uint32_t j = 0; j < kTableEntries; ++j) table[j] = bbm::GetLe32(page + TableOffset(j));
+  for (uint32_t j = 0; j < kTableEntries; ++j)
+    table[j] = byteorder::LoadLe32(page + TableOffset(j));
   uint32_t rising = kLastForward;
   for (uint32_t j = 1; j <= kLastForward; ++j) {
     if (table[j] <= table[j - 1]) {
@@ -152,13 +153,14 @@ void BBMgr_Skip_DPS::RewriteDpsPage(uint32_t socket) {
   for (uint32_t k = listed; k > 0; --k) {
     if (list[k - 1].blk >= table[kTableEntries - 1]) --table[kTableEntries - 1];
   }
-  for (uint32_t m = 0; m < rising; ++m) bbm::PutLe32(page + TableOffset(m), table[m]);
-  bbm::PutLe32(page + TableOffset(kTableEntries - 1), table[kTableEntries - 1]);
+  for (uint32_t m = 0; m < rising; ++m) byteorder::StoreLe32(page + TableOffset(m), table[m]);
+  byteorder::StoreLe32(page + TableOffset(kTableEntries - 1), table[kTableEntries - 1]);
 
   for (uint32_t c = 0; c < kSectors; ++c) {
     unsigned char* sector = page + kSectorBytes * c;
     uint16_t words[kSectorDataBytes / 2];
-    for (uint32_t m = 0; m < kSectorDataBytes / 2; ++m) words[m] = bbm::GetLe16(sector + 2 * m);
+    for (uint32_t m = 0; m < kSectorDataBytes / 2; ++m)
+      words[m] = byteorder::LoadLe16(sector + 2 * m);
     const uint32_t ecc = make_ecc_256word(words);
     sector[kEccOffset] = static_cast<unsigned char>(ecc);
     sector[kEccOffset + 1] = static_cast<unsigned char>(ecc >> 8);

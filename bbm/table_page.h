@@ -1,20 +1,15 @@
-// Little-endian fields and fixed-offset table pages.
+// Fixed-offset table pages.
 //
 // Schemes that hand the engine a page of their own (a bad-block table, a
 // rewritten header page) build it in a buffer of one full page: named fields
 // at fixed byte offsets, every other byte erased (0xFF). Multi-byte fields go
-// through the helpers below, byte by byte, so the page is the same on every
-// host whatever its byte order.
+// through the byte-order helpers (ByteOrder.h), byte by byte, so the page is
+// the same on every host whatever its byte order.
 #pragma once
 
 #include <cstdint>
 
 namespace bbm {
-
-void PutLe16(uint8_t* p, uint16_t value);
-void PutLe32(uint8_t* p, uint32_t value);
-uint16_t GetLe16(const uint8_t* p);
-uint32_t GetLe32(const uint8_t* p);
 
 // Writes fields into a page buffer of a known size. Every write is checked
 // against the size: a field that would end past the page is not written and

@@ -132,8 +132,7 @@ struct LimitCase {
 
 // Version 1.0 allows 22 bad blocks per zone, 2.0 the zone's 24 spare blocks.
 TEST(ZoneSkip, TooManyBadBlocksInOneZoneFailTheSocket) {
-  const LimitCase cases[] = {
-      {kV1, 22, false}, {kV1, 23, true}, {kV2, 24, false}, {kV2, 25, true}};
+  const LimitCase cases[] = {{kV1, 22, false}, {kV1, 23, true}, {kV2, 24, false}, {kV2, 25, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "ID " << c.id << ", " << c.inZone1 << " bad blocks");
     SchemeHarness h;
@@ -156,9 +155,9 @@ TEST(ZoneSkip, TooManyBadBlocksInOneZoneFailTheSocket) {
     EXPECT_EQ(fails[0].value, 1u);
     const std::string count = std::to_string(c.inZone1);
     const std::string line =
-        c.id == kV1 ? "Too many bad blocks in DUT3 (Zone 1: " + count + " blks)"
-                    : "Too many bad blocks in DUT3 (Zone 1: " + count +
-                          " blks, 24 spare blocks per zone)";
+        c.id == kV1
+            ? "Too many bad blocks in DUT3 (Zone 1: " + count + " blks)"
+            : "Too many bad blocks in DUT3 (Zone 1: " + count + " blks, 24 spare blocks per zone)";
     const std::vector<std::string> log = h.EventLog();
     EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << "log has no \"" << line << "\"";
   }
@@ -193,8 +192,8 @@ TEST(ZoneSkip, MarkerOffsetSetting) {
       {kV1, 1024, 0, 0, false},  {kV2, 2048, 1, 0, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "ID " << c.id << " page " << c.page_size << " setting "
-                                    << c.setting);
+    SCOPED_TRACE(testing::Message()
+                 << "ID " << c.id << " page " << c.page_size << " setting " << c.setting);
     SchemeGeometry g;
     g.page_size = c.page_size;
     SchemeHarness h(g);

@@ -94,8 +94,7 @@ struct PageCase {
 
 TEST(ModeTable, TablePageHoldsTheSocketsOwnList) {
   const PageCase cases[] = {
-      {kMode4,
-       Bytes("NAND128MMODE4", {0x00, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x03, 0x00, 0xA2, 0x01}),
+      {kMode4, Bytes("NAND128MMODE4", {0x00, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x03, 0x00, 0xA2, 0x01}),
        Bytes("NAND128MMODE4", {0x00, 0xFF, 0xFF, 0x01, 0x00, 0x00})},
       {kMode5,
        Bytes("NAND002GMODE5", {0x00, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x00, 0x03, 0x00, 0xA2, 0x01}),
@@ -128,8 +127,7 @@ TEST(ModeTable, TablePageHoldsTheSocketsOwnList) {
     const bbmtest::PageData image = h.Page(tableBlock - 1, 3, window);
     EXPECT_EQ(image.mode, BadBlockMgr::DATA_MODE_IMAGE);
     EXPECT_EQ(h.OffsetOf(image.data[0]), (uint64_t{tableBlock - 1} * 4 + 3) * pageBytes);
-    bbmtest::ExpectError(SchemeHarness::Raised([&] { h.Page(tableBlock + 2, 0, window); }), 40,
-                         "");
+    bbmtest::ExpectError(SchemeHarness::Raised([&] { h.Page(tableBlock + 2, 0, window); }), 40, "");
     bbmtest::ExpectError(SchemeHarness::Raised([&] { h.Page(0, 5, window); }), 40, "");
   }
 }
@@ -196,15 +194,15 @@ TEST(ModeTable, GeometriesTheTableDoesNotFitAreRefused) {
     uint8_t width;
     bool refused;
   } cases[] = {
-      {kMode4, 64, 2, 40, 8, true},     {kMode5, 64, 2, 40, 8, true},
-      {kMode4, 64, 1, 23, 8, false},    {kMode5, 64, 1, 23, 8, true},
-      {kMode5, 64, 1, 22, 8, false},    {kMode4, 2048, 64, 254, 16, false},
+      {kMode4, 64, 2, 40, 8, true},      {kMode5, 64, 2, 40, 8, true},
+      {kMode4, 64, 1, 23, 8, false},     {kMode5, 64, 1, 23, 8, true},
+      {kMode5, 64, 1, 22, 8, false},     {kMode4, 2048, 64, 254, 16, false},
       {kMode4, 2048, 64, 255, 16, true}, {kMode5, 2048, 64, 255, 16, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "ID " << c.id << " page " << c.page_size << "+"
-                                    << c.spare_size << " x" << int{c.width} << " max "
-                                    << c.blk_bad_max);
+    SCOPED_TRACE(testing::Message()
+                 << "ID " << c.id << " page " << c.page_size << "+" << c.spare_size << " x"
+                 << int{c.width} << " max " << c.blk_bad_max);
     SchemeGeometry g;
     g.dev_blocks = 600;
     g.image_blocks = 64;

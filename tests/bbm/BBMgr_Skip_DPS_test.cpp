@@ -1,5 +1,7 @@
 // Skip with DPS (ID 84): tail placement of the last four logical blocks,
 // the per-socket DPS page rewrite with its sector ECC, the mark record.
+#include "bbm/BBMgr_Skip_DPS.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bbm/BBMgr_Skip_DPS.h"
+#include "ByteOrder.h"
 #include "bbm/BadBlockMgr.h"
 #include "tests/bbm/bbm_test_util.h"
 #include "tests/bbm/registration_util.h"
@@ -54,12 +56,8 @@ uint32_t ReferenceEcc(const uint16_t* words) {
   return ~ecc & 0xFFFFFF;
 }
 
-uint32_t Le32(const unsigned char* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void PutLe32(unsigned char* p, uint32_t v) {
-  for (int k = 0; k < 4; ++k) p[k] = static_cast<unsigned char>(v >> (8 * k));
-}
+uint32_t Le32(const unsigned char* p) { return byteorder::LoadLe32(p); }
+void PutLe32(unsigned char* p, uint32_t v) { byteorder::StoreLe32(p, v); }
 uint32_t TableOffset(uint32_t j) { return j <= 8 ? 104 + 48 * j : 120 + 48 * j; }
 
 TEST(SkipDps, RegistrationRecordAndDestructor) {
@@ -111,9 +109,9 @@ TEST(SkipDps, LastFourLogicalBlocksGoToTheTopOfTheDevice) {
 
 struct SocketPage {
   std::vector<uint32_t> bad;
-  uint32_t block_field;           // bytes 52..55
-  std::vector<uint32_t> table;    // E[0..2]
-  uint32_t last;                  // E[15]
+  uint32_t block_field;         // bytes 52..55
+  std::vector<uint32_t> table;  // E[0..2]
+  uint32_t last;                // E[15]
 };
 
 // Each socket gets its own copy of the image's DPS page: the block number
@@ -238,8 +236,7 @@ TEST(SkipDps, OnlyEightBitDevicesWithLargePagesAreAccepted) {
     uint8_t width;
   } cases[] = {{2048, 64, 16}, {512, 16, 8}, {4096, 128, 8}, {2048, 32, 8}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.page_size << "+" << c.spare_size << " x"
-                                    << int{c.width});
+    SCOPED_TRACE(testing::Message() << c.page_size << "+" << c.spare_size << " x" << int{c.width});
     SchemeGeometry g = DpsDevice(64, 2);
     g.page_size = c.page_size;
     g.spare_size = c.spare_size;

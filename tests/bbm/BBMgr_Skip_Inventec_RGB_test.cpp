@@ -64,8 +64,8 @@ struct RangeCase {
 // neither counted nor listed; one outside is listed and skipped.
 TEST(RequiredGoodSkip, BadBlockInsideTheRangeFailsTheSocketOnTheSpot) {
   const RangeCase cases[] = {
-      {kInventec, 0, 0, 9, true},  {kInventec, 0, 0, 10, false}, {kRgb, 100, 20, 119, true},
-      {kRgb, 100, 20, 100, true},  {kRgb, 100, 20, 99, false},   {kRgb, 100, 20, 120, false},
+      {kInventec, 0, 0, 9, true}, {kInventec, 0, 0, 10, false}, {kRgb, 100, 20, 119, true},
+      {kRgb, 100, 20, 100, true}, {kRgb, 100, 20, 99, false},   {kRgb, 100, 20, 120, false},
       {kRgb, 100, 0, 100, false},
   };
   for (const auto& c : cases) {

@@ -115,24 +115,24 @@ TEST(SkipMlc, BlankPagesAreLeftOutOnlyInOperatingModeThree) {
   auto pageAt = [&](uint32_t block, uint32_t page) {
     return image.begin() + (block * g.pages_per_blk + page) * pageBytes;
   };
-  std::fill(pageAt(5, 7), pageAt(5, 8), 0xFF);   // blank
-  std::fill(pageAt(5, 8), pageAt(5, 9), 0xFF);   // blank but the last spare byte
+  std::fill(pageAt(5, 7), pageAt(5, 8), 0xFF);  // blank
+  std::fill(pageAt(5, 8), pageAt(5, 9), 0xFF);  // blank but the last spare byte
   *(pageAt(5, 9) - 1) = 0xFE;
   std::fill(pageAt(5, 9), pageAt(5, 10), 0xFF);  // blank but the first main byte
   *pageAt(5, 9) = 0x00;
-  std::fill(pageAt(0, 0), pageAt(0, 1), 0xFF);   // blank page of logical block 0
+  std::fill(pageAt(0, 0), pageAt(0, 1), 0xFF);  // blank page of logical block 0
 
   struct Case {
     uint32_t mode, block, page;
     bool left_out;
   };
   const Case cases[] = {
-      {3, 5, 7, true}, {3, 5, 8, false}, {3, 5, 9, false}, {3, 5, 6, false}, {3, 0, 0, true},
-      {1, 5, 7, false}, {0, 0, 0, false},
+      {3, 5, 7, true}, {3, 5, 8, false}, {3, 5, 9, false}, {3, 5, 6, false},
+      {3, 0, 0, true}, {1, 5, 7, false}, {0, 0, 0, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " block " << c.block << " page "
-                                    << c.page);
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << c.mode << " block " << c.block << " page " << c.page);
     h.Host().SetOperationCode(c.mode);
     h.ClearDebugOutput();
     ImagePageInfo window = h.WholeImage();
