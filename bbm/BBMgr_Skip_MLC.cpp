@@ -5,8 +5,6 @@
 #include "platform/ose.h"
 
 namespace {
-// Pages of logical block 0 that stay unprogrammed (126 and 127 exist only
-// on devices with 128 pages per block).
 const uint32_t kOmittedPages[] = {2, 3, 4, 5, 126, 127};
 }  // namespace
 
@@ -16,25 +14,20 @@ BBMgr_Skip_MLC::BBMgr_Skip_MLC(uint32_t dev_blocks, uint32_t image_blocks, uint3
                                uint32_t die_avail_start, uint32_t die_image_start,
                                uint32_t die_avail_end, uint32_t die_image_end,
                                uint32_t whole_avail_max, uint32_t bb_mark_offset)
-    : BBMgr_SkipRule(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                     flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
-                     die_image_end, whole_avail_max, bb_mark_offset) {}
+    : BBMgr_SkipMlcPages(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size,
+                         spare_size, flashapi_p, dev_width, die_avail_start, die_image_start,
+                         die_avail_end, die_image_end, whole_avail_max, bb_mark_offset) {}
 
 BadBlockMgr* BBMgr_Skip_MLC::Construct(BB_SCHEME_PARAMS* p) {
-  return new (ALIGNED_BUF)
-      BBMgr_Skip_MLC(p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-                     p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start,
-                     p->die_image_start, p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
+  return new (ALIGNED_BUF) BBMgr_Skip_MLC(
+      p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size, p->spare_size,
+      p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start, p->die_avail_end,
+      p->die_image_end, p->whole_avail_max, 0);
 }
 
-void BBMgr_Skip_MLC::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
-                                 unsigned char* data[4], ImagePageInfo& info) {
-  BadBlockMgr::PageDataGet(block, page, mode, data, info);
-  mode = DATA_MODE_IMAGE;
-  if (block == 0 &&
-      PageInList(page, kOmittedPages, sizeof kOmittedPages / sizeof kOmittedPages[0])) {
-    for (uint32_t i = 0; i < kSockets; ++i) data[i] = nullptr;
-  }
+uint32_t BBMgr_Skip_MLC::OmittedPages(const uint32_t** pages) const {
+  *pages = kOmittedPages;
+  return sizeof kOmittedPages / sizeof kOmittedPages[0];
 }
 
 BBMgr_Skip_MLC::~BBMgr_Skip_MLC() { dbgprintf("BBMgr_Skip_MLC: dtor\n"); }

@@ -1,12 +1,10 @@
 // Scheme "Skip Bad Blocks for MLC" (ID 98): the skip rule, with pages 2 to 5, 126 and 127 of
-// logical block 0 left out. A page left out gets null data pointers, so the engine neither programs
-// nor verifies it in any socket and it keeps its erased state; reading it goes on as for any other
-// page.
+// logical block 0 left out (see mlc_skip.h).
 #pragma once
 
-#include "bbm/skip_common.h"
+#include "bbm/mlc_skip.h"
 
-class BBMgr_Skip_MLC : public BBMgr_SkipRule {
+class BBMgr_Skip_MLC : public BBMgr_SkipMlcPages {
  public:
   BBMgr_Skip_MLC(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
                  uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
@@ -15,8 +13,8 @@ class BBMgr_Skip_MLC : public BBMgr_SkipRule {
                  uint32_t whole_avail_max, uint32_t bb_mark_offset);
 
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
-  void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
-                   ImagePageInfo& info) override;
   ~BBMgr_Skip_MLC() override;
+
+ protected:
+  uint32_t OmittedPages(const uint32_t** pages) const override;
 };

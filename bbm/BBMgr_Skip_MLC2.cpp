@@ -4,21 +4,15 @@
 
 #include "platform/ose.h"
 
-namespace {
-// Pages of logical block 0 that stay unprogrammed (126 and 127 exist only
-// on devices with 128 pages per block).
-const uint32_t kOmittedPages[] = {4, 5, 6, 7, 8, 9, 126, 127};
-}  // namespace
-
 BBMgr_Skip_MLC2::BBMgr_Skip_MLC2(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
                                  uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
                                  FlashProgAPI* flashapi_p, uint8_t dev_width,
                                  uint32_t die_avail_start, uint32_t die_image_start,
                                  uint32_t die_avail_end, uint32_t die_image_end,
                                  uint32_t whole_avail_max, uint32_t bb_mark_offset)
-    : BBMgr_SkipRule(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                     flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
-                     die_image_end, whole_avail_max, bb_mark_offset) {}
+    : BBMgr_SkipMlcPages(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size,
+                         spare_size, flashapi_p, dev_width, die_avail_start, die_image_start,
+                         die_avail_end, die_image_end, whole_avail_max, bb_mark_offset) {}
 
 BadBlockMgr* BBMgr_Skip_MLC2::Construct(BB_SCHEME_PARAMS* p) {
   return new (ALIGNED_BUF) BBMgr_Skip_MLC2(
@@ -27,14 +21,9 @@ BadBlockMgr* BBMgr_Skip_MLC2::Construct(BB_SCHEME_PARAMS* p) {
       p->die_image_end, p->whole_avail_max, 0);
 }
 
-void BBMgr_Skip_MLC2::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
-                                  unsigned char* data[4], ImagePageInfo& info) {
-  BadBlockMgr::PageDataGet(block, page, mode, data, info);
-  mode = DATA_MODE_IMAGE;
-  if (block == 0 &&
-      PageInList(page, kOmittedPages, sizeof kOmittedPages / sizeof kOmittedPages[0])) {
-    for (uint32_t i = 0; i < kSockets; ++i) data[i] = nullptr;
-  }
+uint32_t BBMgr_Skip_MLC2::OmittedPages(const uint32_t** pages) const {
+  *pages = kMlcLatePages;
+  return sizeof kMlcLatePages / sizeof kMlcLatePages[0];
 }
 
 BBMgr_Skip_MLC2::~BBMgr_Skip_MLC2() { dbgprintf("BBMgr_Skip_MLC2: dtor\n"); }

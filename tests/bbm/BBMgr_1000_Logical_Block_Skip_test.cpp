@@ -7,7 +7,7 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "tests/bbm/bbm_test_util.h"
-#include "tests/bbm/registration_util.h"
+#include "tests/bbm/skip_scheme_util.h"
 #include "tests/support/scheme_harness.h"
 
 namespace {
@@ -20,7 +20,7 @@ using bbmtest::SchemeHarness;
 constexpr uint32_t kV1 = 21;
 constexpr uint32_t kV2 = 54;
 
-std::vector<uint32_t> Run(uint32_t first, uint32_t count) {
+std::vector<uint32_t> BlockRun(uint32_t first, uint32_t count) {
   std::vector<uint32_t> blocks;
   for (uint32_t k = 0; k < count; ++k) blocks.push_back(first + k);
   return blocks;
@@ -34,7 +34,7 @@ TEST(ZoneSkip, RegistrationAndDestructorLines) {
       {kV2, "BBMgr_2_1000_LogBlock_Skip: dtor\nBadBlockMgr: dtor\n"},
   };
   for (const auto& d : dtors) {
-    SchemeHarness h;
+    SchemeHarness h(bbmtest::ThinDevice());
     h.Create(d.first);
     h.ClearDebugOutput();
     h.Destroy();
@@ -71,7 +71,7 @@ TEST(ZoneSkip, TranslationStaysInsideTheZone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "ID " << c.id << " logical " << c.logical);
-    SchemeHarness h;
+    SchemeHarness h(bbmtest::ThinDevice());
     h.Create(c.id);
     ASSERT_FALSE(h.PowerUp(c.bad));
     EXPECT_EQ(h.Translate(c.logical), c.phys);
@@ -87,8 +87,7 @@ TEST(ZoneSkip, BlockCounts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "ID " << c.id << " device " << c.dev_blocks);
-    SchemeGeometry g;
-    g.dev_blocks = c.dev_blocks;
+    SchemeGeometry g = bbmtest::ThinDevice(c.dev_blocks);
     g.image_blocks = c.image_blocks;
     SchemeHarness h(g);
     BadBlockMgr& s = h.Create(c.id);
@@ -99,9 +98,7 @@ TEST(ZoneSkip, BlockCounts) {
 
 TEST(ZoneSkip, DeviceWithoutAWholeZoneIsRefused) {
   for (uint32_t id : {kV1, kV2}) {
-    SchemeGeometry g;
-    g.dev_blocks = 1023;
-    g.image_blocks = 1023;
+    SchemeGeometry g = bbmtest::ThinDevice(1023);
     SchemeHarness h(g);
     bbmtest::ExpectError(SchemeHarness::Raised([&] { h.Create(id); }), 553,
                          "Device does not contain the correct number of blocks for this method");
@@ -111,9 +108,7 @@ TEST(ZoneSkip, DeviceWithoutAWholeZoneIsRefused) {
 // Blocks after the last whole zone carry logical blocks without spares: a
 // bad block there pushes the last logical block past the device end.
 TEST(ZoneSkip, BadBlockAfterTheLastWholeZoneOverflowsTheDevice) {
-  SchemeGeometry g;
-  g.dev_blocks = 1100;
-  g.image_blocks = 1100;
+  SchemeGeometry g = bbmtest::ThinDevice(1100);
   SchemeHarness h(g);
   BadBlockMgr& s = h.Create(kV2);
   ASSERT_EQ(s.NumBlocksProgGet(), 1076u);
@@ -135,11 +130,11 @@ TEST(ZoneSkip, TooManyBadBlocksInOneZoneFailTheSocket) {
   const LimitCase cases[] = {{kV1, 22, false}, {kV1, 23, true}, {kV2, 24, false}, {kV2, 25, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "ID " << c.id << ", " << c.inZone1 << " bad blocks");
-    SchemeHarness h;
+    SchemeHarness h(bbmtest::ThinDevice());
     h.Create(c.id);
     BadBlocks bad;
-    bad[1] = Run(1030, c.inZone1);
-    bad[2] = Run(10, 20);  // within every limit
+    bad[1] = BlockRun(1030, c.inZone1);
+    bad[2] = BlockRun(10, 20);  // within every limit
     bad[2].push_back(1500);
     h.ClearEventLog();
     EXPECT_FALSE(h.PowerUp(bad));  // the host answers that sockets are left
@@ -168,13 +163,13 @@ TEST(ZoneSkip, TooManyBadBlocksInOneZoneFailTheSocket) {
 TEST(ZoneSkip, ZoneCheckStopsAtTheFirstFullZoneAndReportsAnExhaustedHost) {
   for (uint32_t id : {kV1, kV2}) {
     SCOPED_TRACE(testing::Message() << "ID " << id);
-    SchemeGeometry g;
+    SchemeGeometry g = bbmtest::ThinDevice();
     g.blk_bad_max = 60;
     SchemeHarness h(g);
     h.Create(id);
     BadBlocks bad;
-    bad[0] = Run(1, 25);
-    for (uint32_t b : Run(1025, 25)) bad[0].push_back(b);
+    bad[0] = BlockRun(1, 25);
+    for (uint32_t b : BlockRun(1025, 25)) bad[0].push_back(b);
     h.SetSocketFailAnswer(0);
     EXPECT_TRUE(h.PowerUp(bad));
     ASSERT_EQ(h.SocketFails().size(), 1u);
@@ -194,7 +189,8 @@ TEST(ZoneSkip, MarkerOffsetSetting) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "ID " << c.id << " page " << c.page_size << " setting " << c.setting);
-    SchemeGeometry g;
+    SchemeGeometry g = bbmtest::ThinDevice(1024);
+    g.image_blocks = 16;
     g.page_size = c.page_size;
     SchemeHarness h(g);
     h.SetFeature("Bad Block Marker Offset", c.setting);

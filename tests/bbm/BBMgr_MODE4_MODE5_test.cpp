@@ -7,7 +7,7 @@
 #include "bbm/BadBlockMgr.h"
 #include "sim/host/sim_host.h"
 #include "tests/bbm/bbm_test_util.h"
-#include "tests/bbm/registration_util.h"
+#include "tests/bbm/skip_scheme_util.h"
 #include "tests/support/scheme_harness.h"
 
 namespace {
@@ -71,7 +71,7 @@ TEST(ModeTable, BlockCountsAndPlacement) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << "ID " << id << " image " << c.image_blocks << " offset "
                                       << c.offset << " logical " << c.logical);
-      SchemeGeometry g;
+      SchemeGeometry g = bbmtest::ThinDevice();
       g.image_blocks = c.image_blocks;
       SchemeHarness h(g);
       h.SetFeature(kOffset, c.offset);
@@ -172,7 +172,7 @@ TEST(ModeTable, ModeFiveFlagsTheLastLogicalBlockAsCarryingData) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "ID " << c.id << " offset " << c.offset);
-    SchemeHarness h;
+    SchemeHarness h(bbmtest::ThinDevice());
     h.SetFeature(kOffset, c.offset);
     h.Create(c.id);
     const std::vector<sim::BlockFlagCall>& calls = h.Host().BlockFlagSets();

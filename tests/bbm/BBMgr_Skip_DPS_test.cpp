@@ -12,7 +12,7 @@
 #include "ByteOrder.h"
 #include "bbm/BadBlockMgr.h"
 #include "tests/bbm/bbm_test_util.h"
-#include "tests/bbm/registration_util.h"
+#include "tests/bbm/skip_scheme_util.h"
 #include "tests/support/scheme_harness.h"
 
 namespace {
@@ -259,7 +259,9 @@ TEST(SkipDps, HostMemoryFailuresRaise553) {
     const auto err = SchemeHarness::Raised([&] { h.Create(kDps); });
     ASSERT_TRUE(err.has_value());
     EXPECT_EQ(err->code, 553u);
-    if (n >= 2) EXPECT_EQ(std::string(err->text), "Allocation of DPS Failed.");
+    if (n >= 2) {
+      EXPECT_EQ(std::string(err->text), "Allocation of DPS Failed.");
+    }
     h.Destroy();
     EXPECT_EQ(h.HostBlocksOutstanding(), 0u);
   }

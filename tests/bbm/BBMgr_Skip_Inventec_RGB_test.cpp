@@ -8,7 +8,7 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "tests/bbm/bbm_test_util.h"
-#include "tests/bbm/registration_util.h"
+#include "tests/bbm/skip_scheme_util.h"
 #include "tests/support/scheme_harness.h"
 
 namespace {
@@ -40,7 +40,7 @@ TEST(RequiredGoodSkip, RegistrationCountsAndDestructorLines) {
   const std::pair<uint32_t, const char*> schemes[] = {{kInventec, "BBMgr_Skip_Inventec"},
                                                       {kRgb, "BBMgr_Skip_RGB"}};
   for (const auto& sc : schemes) {
-    SchemeHarness h;
+    SchemeHarness h(bbmtest::ThinDevice());
     h.SetFeature(kStart, 0);
     h.SetFeature(kSize, 0);
     BadBlockMgr& s = h.Create(sc.first);
@@ -70,11 +70,12 @@ TEST(RequiredGoodSkip, BadBlockInsideTheRangeFailsTheSocketOnTheSpot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "ID " << c.id << " block " << c.block);
-    SchemeHarness h;
+    SchemeHarness h(bbmtest::ThinDevice());
     if (c.id == kRgb) {
       h.SetFeature(kStart, c.start);
       h.SetFeature(kSize, c.size);
     }
+    h.SetActiveSockets(0xF);
     h.Create(c.id);
     h.ClearDebugOutput();
     h.ClearEventLog();
@@ -107,7 +108,7 @@ TEST(RequiredGoodSkip, BadBlockInsideTheRangeFailsTheSocketOnTheSpot) {
 }
 
 TEST(RequiredGoodSkip, OneSocketFailCallPerSocketOfTheMask) {
-  SchemeHarness h;
+  SchemeHarness h(bbmtest::ThinDevice());
   h.Create(kInventec);
   BadBlocks bad;
   bad[0] = {5};
@@ -120,7 +121,7 @@ TEST(RequiredGoodSkip, OneSocketFailCallPerSocketOfTheMask) {
 }
 
 TEST(RequiredGoodSkip, ReportAnswersOneWhenNoSocketIsLeft) {
-  SchemeHarness h;
+  SchemeHarness h(bbmtest::ThinDevice());
   h.SetFeature(kStart, 100);
   h.SetFeature(kSize, 20);
   BadBlockMgr& s = h.Create(kRgb);
@@ -150,7 +151,7 @@ TEST(RequiredGoodSkip, SettingsAndGeometryAreChecked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "ID " << c.id << " spare " << c.spare);
-    SchemeGeometry g;
+    SchemeGeometry g = bbmtest::ThinDevice();
     g.spare_size = c.spare;
     SchemeHarness h(g);
     if (c.start) h.SetFeature(kStart, 2040);
@@ -165,7 +166,7 @@ TEST(RequiredGoodSkip, SettingsAndGeometryAreChecked) {
     bbmtest::ExpectError(SchemeHarness::Raised([&] { h.Create(c.id); }), 553, c.text);
   }
   // A range past the device is refused by the base initialisation.
-  SchemeHarness h;
+  SchemeHarness h(bbmtest::ThinDevice());
   h.SetFeature(kStart, 2040);
   h.SetFeature(kSize, 9);
   bbmtest::ExpectError(SchemeHarness::Raised([&] { h.Create(kRgb); }), 553,
@@ -173,7 +174,7 @@ TEST(RequiredGoodSkip, SettingsAndGeometryAreChecked) {
 }
 
 TEST(RequiredGoodSkip, ReportBeforeInitializeIsRefused) {
-  SchemeHarness h;
+  SchemeHarness h(bbmtest::ThinDevice());
   BadBlockMgr* s = h.ConstructOnly(kInventec);
   ASSERT_NE(s, nullptr);
   bbmtest::ExpectError(SchemeHarness::Raised([&] { s->ReportBadBlock(0x1, 5); }), 32,

@@ -9,7 +9,7 @@
 #include "bbm/BadBlockMgr.h"
 #include "sim/host/sim_host.h"
 #include "tests/bbm/bbm_test_util.h"
-#include "tests/bbm/registration_util.h"
+#include "tests/bbm/skip_scheme_util.h"
 #include "tests/support/scheme_harness.h"
 
 namespace {
@@ -38,16 +38,22 @@ TEST(SkipMlc, RegistrationCountsTranslationAndDestructorLines) {
   for (const auto& m : kSchemes) {
     SCOPED_TRACE(m.cls);
     bbmtest::ExpectRegistered(m.id, m.name, m.cls);
-    SchemeHarness h;
-    BadBlockMgr& s = h.Create(m.id);
-    EXPECT_EQ(s.NumBlocksProgGet(), 2008u);
-    EXPECT_EQ(s.NumBlocksReadGet(), 2008u);
-    BadBlocks bad;
-    bad[1] = {3, 4};
-    bad[2] = {2040, 2041};
-    ASSERT_FALSE(h.PowerUp(bad));
-    EXPECT_EQ(h.Translate(3), (Phys{3, 5, 3, 3}));
-    EXPECT_EQ(h.Translate(2007), (Phys{2007, 2009, 2009, 2007}));
+    {
+      SchemeHarness h(bbmtest::ThinDevice());
+      BadBlockMgr& s = h.Create(m.id);
+      EXPECT_EQ(s.NumBlocksProgGet(), 2008u);
+      EXPECT_EQ(s.NumBlocksReadGet(), 2008u);
+      BadBlocks bad;
+      bad[1] = {3, 4};
+      for (uint32_t b = 2000; b < 2040; ++b) bad[2].push_back(b);  // the most allowed
+      ASSERT_FALSE(h.PowerUp(bad));
+      EXPECT_EQ(h.Translate(3), (Phys{3, 5, 3, 3}));
+      // The last logical block lands at most on the last device block.
+      EXPECT_EQ(h.Translate(2007), (Phys{2007, 2009, 2047, 2007}));
+      h.ClearDebugOutput();
+      h.Destroy();
+      EXPECT_EQ(h.DebugOutput(), std::string(m.cls) + ": dtor\nBadBlockMgr: dtor\n");
+    }
     // An inactive socket is checked against the device end as well.
     SchemeHarness small(SchemeGeometry{64, 64, 4, 2, 256, 8, 16});
     small.Create(m.id);
@@ -56,9 +62,6 @@ TEST(SkipMlc, RegistrationCountsTranslationAndDestructorLines) {
     small.SetActiveSockets(0x7);
     ASSERT_FALSE(small.PowerUp(edge));
     bbmtest::ExpectError(SchemeHarness::Raised([&] { small.Translate(62); }), 40, "");
-    h.ClearDebugOutput();
-    h.Destroy();
-    EXPECT_EQ(h.DebugOutput(), std::string(m.cls) + ": dtor\nBadBlockMgr: dtor\n");
   }
 }
 
@@ -148,13 +151,13 @@ TEST(SkipMlc, BlankPagesAreLeftOutOnlyInOperatingModeThree) {
 TEST(SkipMlc, PageRequestsOutOfBoundsRaiseBeforeAnyPageIsLeftOut) {
   for (const auto& m : kSchemes) {
     SCOPED_TRACE(m.cls);
-    SchemeHarness h;
+    SchemeHarness h(SchemeGeometry{64, 64, 8, 4, 256, 8, 16});
     h.Create(m.id);
     h.Host().SetOperationCode(3);
     ASSERT_FALSE(h.PowerUp(BadBlocks{}));
     ImagePageInfo window = h.Window(0, 4 * h.Geometry().PageBytes());
     bbmtest::ExpectError(SchemeHarness::Raised([&] { h.Page(0, 4, window); }), 40, "");
-    bbmtest::ExpectError(SchemeHarness::Raised([&] { h.Page(2009, 0, window); }), 40, "");
+    bbmtest::ExpectError(SchemeHarness::Raised([&] { h.Page(61, 0, window); }), 40, "");
   }
 }
 

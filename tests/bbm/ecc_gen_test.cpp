@@ -1,11 +1,11 @@
+#include "bbm/EccGen.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
-
-#include "bbm/EccGen.h"
 
 namespace {
 
@@ -139,8 +139,7 @@ TEST(EccGen, OneBitFlipChangesOneBitOfEveryPair) {
       // Every pair flips exactly one of its two bits.
       for (int k = 0; k < 3; ++k) {
         const unsigned x = static_cast<unsigned>(a[k] ^ b[k]);
-        for (int pair = 0; pair < 4; ++pair)
-          EXPECT_EQ(__builtin_popcount((x >> (2 * pair)) & 3u), 1);
+        for (int pair = 0; pair < 4; ++pair) EXPECT_EQ(__builtin_popcount((x >> (2 * pair)) & 3u), 1);
       }
       // The unprimed line bits of the difference are the byte index, the
       // unprimed column bits the bit index.

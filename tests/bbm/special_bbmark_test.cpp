@@ -1,11 +1,11 @@
+#include "bbm/SpecialBBmark.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "bbm/SpecialBBmark.h"
 
 namespace {
 
@@ -35,45 +35,21 @@ TEST(SpecialBBmark, MarkedSocketsFromSpareBytes) {
   const Spare e = Erased();
   const MarkCase cases[] = {
       {"OR on first unit marks the socket whose unit is written",
-       {2, 0, 0, 0, 0, 0, 15},
-       1,
-       {e, With({{0, 0x00}}), e, e},
-       0x2},
+       {2, 0, 0, 0, 0, 0, 15}, 1, {e, With({{0, 0x00}}), e, e}, 0x2},
       {"AND needs both byte 0 and byte 5: only one written",
-       {3, 0, 0, 0, 0, 3, 15},
-       1,
-       {With({{0, 0x00}}), e, e, e},
-       0x0},
+       {3, 0, 0, 0, 0, 3, 15}, 1, {With({{0, 0x00}}), e, e, e}, 0x0},
       {"AND needs both byte 0 and byte 5: both written",
-       {3, 0, 0, 0, 0, 3, 15},
-       1,
-       {With({{0, 0x00}, {5, 0x00}}), e, With({{5, 0}}), e},
-       0x1},
-      {"OR of two positions",
-       {0, 4, 0, 4, 15},
-       1,
-       {With({{1, 0x7F}}), With({{3, 0xFE}}), With({{2, 0x00}}), e},
-       0x3},
-      {"16-bit whole word: any written bit marks",
-       {1, 15},
-       2,
-       {With({{0, 0xFE}}), With({{1, 0xFE}}), e, e},
-       0x3},
-      {"16-bit low byte is the second byte of the word",
-       {3, 15},
-       2,
-       {With({{0, 0x00}}), With({{1, 0x00}}), e, e},
-       0x2},
-      {"16-bit high byte is the first byte of the word",
-       {5, 15},
-       2,
-       {With({{0, 0x00}}), With({{1, 0x00}}), e, e},
-       0x1},
-      {"AND then OR: the OR adds sockets after the AND",
-       {1, 2, 15},
-       2,
-       {With({{0, 0}}), With({{2, 0}}), e, e},
-       0x3},
+       {3, 0, 0, 0, 0, 3, 15}, 1, {With({{0, 0x00}, {5, 0x00}}), e, With({{5, 0}}), e}, 0x1},
+      {"OR of two positions", {0, 4, 0, 4, 15}, 1,
+       {With({{1, 0x7F}}), With({{3, 0xFE}}), With({{2, 0x00}}), e}, 0x3},
+      {"16-bit whole word: any written bit marks", {1, 15}, 2,
+       {With({{0, 0xFE}}), With({{1, 0xFE}}), e, e}, 0x3},
+      {"16-bit low byte is the second byte of the word", {3, 15}, 2,
+       {With({{0, 0x00}}), With({{1, 0x00}}), e, e}, 0x2},
+      {"16-bit high byte is the first byte of the word", {5, 15}, 2,
+       {With({{0, 0x00}}), With({{1, 0x00}}), e, e}, 0x1},
+      {"AND then OR: the OR adds sockets after the AND", {1, 2, 15}, 2,
+       {With({{0, 0}}), With({{2, 0}}), e, e}, 0x3},
       {"empty record", {15}, 1, {With({{0, 0}}), e, e, e}, 0x0},
       {"no test codes", {0, 0, 9, 15}, 1, {With({{0, 0}}), e, e, e}, 0x0},
   };
@@ -81,8 +57,8 @@ TEST(SpecialBBmark, MarkedSocketsFromSpareBytes) {
     SCOPED_TRACE(c.name);
     const unsigned char* spare[4] = {c.spare[0].data(), c.spare[1].data(), c.spare[2].data(),
                                      c.spare[3].data()};
-    EXPECT_EQ(SpecialBBmarkTestSpare(c.record.data(), static_cast<uint32_t>(c.record.size()), spare,
-                                     16, c.wordSize),
+    EXPECT_EQ(SpecialBBmarkTestSpare(c.record.data(), static_cast<uint32_t>(c.record.size()),
+                                     spare, 16, c.wordSize),
               c.marked);
   }
 }
@@ -117,12 +93,7 @@ TEST(SpecialBBmark, WalkStopsAfterAnEmptyAndAndAtTheEnd) {
       {"skipped unit then OR", {0, 2, 15}, {0, 0x4}, 0xFFFF, 0, 0x4, "S0 T1:2 "},
       {"AND empties the set mid-way", {2, 1, 2, 15}, {0x1, 0x2, 0x8}, 0xFFFF, 0, 0, "T0:2 T1:1 "},
       {"later mask limits the combined result", {2, 2, 15}, {0x1, 0x6}, 0x3, 0, 0x3, "T0:2 T1:2 "},
-      {"bounded by the entry count without an end code",
-       {0, 2, 2},
-       {0, 1, 2},
-       0xFFFF,
-       2,
-       0x1,
+      {"bounded by the entry count without an end code", {0, 2, 2}, {0, 1, 2}, 0xFFFF, 2, 0x1,
        "S0 T1:2 "},
   };
   for (const auto& w : walks) {
