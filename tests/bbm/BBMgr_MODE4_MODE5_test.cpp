@@ -86,6 +86,22 @@ TEST(ModeTable, BlockCountsAndPlacement) {
   }
 }
 
+// The table block takes one good block: with the most bad blocks allowed
+// in a socket, the last image block lands past the device end there.
+TEST(ModeTable, TableBlockAndMostBadBlocksOverflowTheLastImageBlock) {
+  for (uint32_t id : {kMode4, kMode5}) {
+    SCOPED_TRACE(testing::Message() << "ID " << id);
+    SchemeHarness h(bbmtest::ThinDevice());
+    h.Create(id);
+    BadBlocks bad;
+    for (uint32_t b = 100; b < 139; ++b) bad[1].push_back(b);  // 39
+    for (uint32_t b = 100; b < 140; ++b) bad[2].push_back(b);  // 40
+    ASSERT_FALSE(h.PowerUp(bad));
+    EXPECT_EQ(h.Translate(2006), (Phys{2007, 2046, 2047, 2007}));
+    bbmtest::ExpectError(SchemeHarness::Raised([&] { h.Translate(2007); }), 40, "");
+  }
+}
+
 struct PageCase {
   uint32_t id;
   std::vector<unsigned char> bad_socket;    // socket index 1: bad blocks {3, 0x1A2}
