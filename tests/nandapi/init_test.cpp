@@ -48,6 +48,10 @@ TEST_P(VersionTable, ClassifiesAndLogs) {
   // The self-tests run on a usable accelerated FPGA only; they move the
   // pattern table on by 1000 passes.
   EXPECT_EQ(c.speed_up ? 0x161C : 0x1234, NANDHardwareAPI::s_testPatterns[0]);
+  EXPECT_EQ(c.speed_up, DebugContains("FPGARegisterTest\n") && DebugContains("FPGATest_BRAM\n"));
+  if (c.error == 32) {
+    EXPECT_TRUE(DebugContains(std::string(c.error_text) + "\n"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
