@@ -80,8 +80,8 @@ class NANDHardwareAPI {
 
   // All members zero, version 12. Initialize must run before anything else.
   NANDHardwareAPI();
-  // Restores the hardware (RestoreHWDefaults).
-  virtual ~NANDHardwareAPI();
+  // Restores the hardware (RestoreHWDefaults), which may raise.
+  virtual ~NANDHardwareAPI() noexcept(false);
 
   // ---- Initialisation and FPGA detection ----
 

@@ -23,7 +23,7 @@ class Programmer {
  public:
   // Board type 1 with 5 wait states, plain registers, four job sockets.
   Programmer();
-  ~Programmer();
+  virtual ~Programmer();
   Programmer(const Programmer&) = delete;
   Programmer& operator=(const Programmer&) = delete;
 

@@ -1,0 +1,187 @@
+// The simulated FPGA NAND controller: data ports, per-DUT registers, the
+// address-line register, block RAM and the page state machine, driving up
+// to four simulated NAND chips (one per DUT).
+//
+// Bus cycles. A write of the gang data port is one write cycle on every
+// enabled DUT: a command cycle while the adapter's CLE line is high in the
+// address-line register, an address cycle while its ALE line is high, a data
+// cycle otherwise; with the per-DUT data enable at 0xFFFF each DUT gets its
+// own per-DUT write-data value. A read of the gang data port is one read
+// cycle on every enabled DUT: each value is latched in the DUT's read-data
+// register, and the result has bit n set when DUT n's value differs from the
+// compare value (or, with per-socket compare on, from its own write-data
+// register) in the bits the compare mask leaves clear. The single-socket
+// port is one cycle on the read DUT only. Disabled DUTs get no cycles and
+// report no mismatch.
+//
+// Wiring. Which address lines are CLE and ALE, and which host pin is chip
+// enable, comes from the socket adapter (AdapterWiring), not from what the
+// driver set up: a driver that drives other lines sees no answer. In legacy
+// wiring bits 0-3 of the address-line register are the per-DUT chip enables
+// (low selects) and CLE/ALE are bits 4 and 5.
+//
+// Page state machine (accelerated versions). Control 0x100 programs a page,
+// 0x200/0x400 compare one, 0x10000 resets. The chosen page buffer and
+// address slot are the first or the second by bit 29 of the length word.
+// A command runs at once against the chips; the status then reads busy
+// (bit 0) for `sm_busy_polls` reads before it settles: 0, or bits 4-7 for
+// DUTs that never became ready. Results (compare result, bit errors) stay
+// until the next command or a reset.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "sim/hw/address_map.h"
+#include "sim/hw/bus.h"
+#include "sim/hw/programmer_regs.h"
+
+namespace sim {
+
+class NandChip;
+
+// How the socket adapter connects the chip's control pins.
+struct AdapterWiring {
+  bool legacy = false;      // legacy wiring: CE bits 0-3, CLE bit 4, ALE bit 5
+  uint32_t cle_line = 29;   // address line of CLE (A29)
+  uint32_t ale_line = 30;   // address line of ALE (A30)
+  uint32_t ce_pin = 8;      // host pin code of chip enable
+
+  uint32_t CleBit() const { return legacy ? 0x10u : 1u << cle_line; }
+  uint32_t AleBit() const { return legacy ? 0x20u : 1u << ale_line; }
+};
+
+// Faults of the controller itself, chosen per test.
+struct FpgaFaults {
+  bool sm_stuck_busy = false;        // status bit 0 never clears
+  uint8_t dut_stuck_busy = 0;        // these DUTs' status bits 4-7 never clear
+  uint32_t comp_q_force = 0;         // ORed into every compare-result read
+  uint32_t biterr_force = 0;         // ORed into every bit-error read
+  bool reset_keeps_ctrl = false;     // control reads 0x10000 after a reset
+  // Bits that do not hold, per address (registers and block RAM words):
+  // written 1s in the mask read back as 0.
+  std::map<uint32_t, uint32_t> stuck_low;
+  // Bits that read back as 1 whatever was written, per address.
+  std::map<uint32_t, uint32_t> stuck_high;
+};
+
+// One access the controller decoded, for tests that check what a driver
+// did and in which order.
+struct FpgaAccess {
+  bool write;
+  uint32_t addr;
+  unsigned width;
+  uint32_t value;  // written, or returned
+};
+
+// The programmer's register block with the NAND controller in it; install
+// it in a Programmer (InstallRegisters) to map it and attach the host.
+class FpgaController : public ProgrammerRegisters {
+ public:
+  FpgaController();
+  ~FpgaController() override;
+
+  // Standard 0x0008..0x0FFF, 0xF019 TSOP, accelerated 0xF110/0xF111 with
+  // revision 3..6; any other value for refusal tests. 0xF111 revision 5 at
+  // first.
+  void SetVersion(uint16_t version, uint8_t revision);
+  void SetWiring(const AdapterWiring& wiring) { wiring_ = wiring; }
+  const AdapterWiring& Wiring() const { return wiring_; }
+  void SetChip(unsigned dut, NandChip* chip) { chips_[dut] = chip; }
+  NandChip* Chip(unsigned dut) const { return chips_[dut]; }
+  // What a read returns where no chip drives the bus.
+  void SetBusHold(uint16_t value) { bus_hold_ = value; }
+  // Status reads that show busy after a state-machine command.
+  void SetBusyPolls(uint32_t polls) { sm_busy_polls_ = polls; }
+  // The bus mode register keeps only its low 8 bits.
+  void SetBusMode8Bit(bool on) { bus_mode_8bit_ = on; }
+  FpgaFaults& Inject() { return faults_; }
+
+  // Chip enable from the host's pin service (the adapter's CE pin).
+  void HostPinSet(uint32_t pin, uint32_t level);
+
+  uint32_t SmReg(uint32_t offset) const;
+  uint32_t BramWord(uint32_t offset) const;
+
+  // Counters for tests and the benchmark.
+  uint64_t GangWrites() const { return gang_writes_; }
+  uint64_t GangReads() const { return gang_reads_; }
+  uint64_t SmCommands() const { return sm_commands_; }
+
+  // Records every access from now on (off: stops and keeps the record).
+  void EnableAccessLog(bool on) { logging_ = on; }
+  const std::vector<FpgaAccess>& AccessLog() const { return access_log_; }
+  void ClearAccessLog() { access_log_.clear(); }
+  // Accesses that fell into the block but hit no register.
+  uint64_t UnknownAccesses() const { return unknown_accesses_; }
+
+  // BusDevice.
+  uint32_t Read(uint32_t addr, unsigned width) override;
+  void Write(uint32_t addr, unsigned width, uint32_t value) override;
+
+ protected:
+  uint32_t SelectorRead(uint32_t sel, unsigned width) override;
+  void SelectorWrite(uint32_t sel, unsigned width, uint32_t value) override;
+  uint32_t OtherRead(uint32_t addr, unsigned width) override;
+  void OtherWrite(uint32_t addr, unsigned width, uint32_t value) override;
+
+ private:
+  enum class Cycle { kCommand, kAddress, kData };
+
+  bool DutEnabled(unsigned dut) const;
+  Cycle ProcessorCycle() const;
+  void UpdateChipEnables();
+
+  uint16_t ChipRead(unsigned dut);
+  void ChipWrite(unsigned dut, Cycle cycle, uint16_t value);
+  uint16_t GangRead();
+  void GangWrite(uint16_t value);
+  uint16_t SingleRead();
+  void SingleWrite(uint16_t value);
+
+  uint32_t Hold(uint32_t addr, uint32_t value) const;
+
+  // State machine.
+  bool Accelerated() const;
+  void SmControl(uint32_t value);
+  void SmReset();
+  bool SmOwnsBus(bool* cle_ok, bool* ale_ok) const;
+  uint32_t SmStatus();
+  void SmRun(uint32_t command);
+  void SmProgram(unsigned dut_mask, bool second);
+  void SmCompare(unsigned dut_mask, bool second);
+  void SmAddress(unsigned dut_mask, bool second);
+  void SmCommandCycle(unsigned dut_mask, uint8_t command);
+  void SmWaitReady(unsigned dut_mask);
+  uint16_t BufferUnit(bool second, uint32_t unit) const;
+  uint32_t SmUnits() const;
+  unsigned SmWidth() const;
+
+  AdapterWiring wiring_;
+  std::array<NandChip*, 4> chips_{};
+  uint16_t bus_hold_ = 0xFFFF;
+  bool bus_mode_8bit_ = false;
+  bool host_ce_high_ = true;
+  FpgaFaults faults_;
+
+  uint16_t compare_value_ = 0;
+  uint16_t compare_mask_ = 0;
+  uint32_t host_word13_ = 0;
+  std::array<uint32_t, 32> sm_regs_{};  // base + 0x80 .. + 0xFC, by word
+  std::vector<uint32_t> bram_;          // 0x10000 .. 0x17FFF, by word
+
+  uint32_t sm_busy_polls_ = 2;
+  uint32_t sm_busy_left_ = 0;
+  uint8_t sm_dut_busy_ = 0;
+
+  uint64_t gang_writes_ = 0;
+  uint64_t gang_reads_ = 0;
+  uint64_t sm_commands_ = 0;
+  uint64_t unknown_accesses_ = 0;
+  bool logging_ = false;
+  std::vector<FpgaAccess> access_log_;
+};
+
+}  // namespace sim
