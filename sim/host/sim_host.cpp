@@ -105,7 +105,7 @@ void SimHost::HostSlot06(uint32_t pin, uint32_t level, uint32_t a, uint32_t b) {
 int SimHost::AbortRequested() {
   Log("AbortRequested", {});
   const uint64_t call = abortQueries_++;
-  return call >= abortAfter_ ? 1 : 0;
+  return call >= abortAfter_ || abortBlockSeen_ ? 1 : 0;
 }
 
 void SimHost::PinDriverSet(uint32_t pin, uint32_t mode, uint32_t level) {
@@ -193,6 +193,7 @@ int SimHost::SocketFail(uint32_t op, uint32_t dutMask, uint32_t address, uint32_
 
 int SimHost::BlockInUserRange(uint32_t kind, uint32_t block) {
   Log("BlockInUserRange", {kind, block});
+  if (block == abortBlock_) abortBlockSeen_ = true;
   auto it = ranges_.find(kind);
   if (it == ranges_.end()) return 1;
   return block >= it->second.first && block <= it->second.second ? 1 : 0;

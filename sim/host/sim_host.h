@@ -116,9 +116,19 @@ class SimHost : public FlashProgAPI {
   void SetUserRange(uint32_t kind, uint32_t first, uint32_t last) { ranges_[kind] = {first, last}; }
   void ClearUserRanges() { ranges_.clear(); }
 
-  // AbortRequested answers 0 for the first `calls` calls, then 1.
-  void AbortAfterCalls(uint64_t calls) { abortAfter_ = calls; }
-  void NeverAbort() { abortAfter_ = UINT64_MAX; }
+  // AbortRequested answers 0 for the next `calls` calls, then 1.
+  void AbortAfterCalls(uint64_t calls) { abortAfter_ = abortQueries_ + calls; }
+  // AbortRequested answers 1 once BlockInUserRange has been asked about
+  // `block` (the engine asks about each block before its stop query).
+  void AbortAtBlock(uint32_t block) {
+    abortBlock_ = block;
+    abortBlockSeen_ = false;
+  }
+  void NeverAbort() {
+    abortAfter_ = UINT64_MAX;
+    abortBlock_ = UINT32_MAX;
+    abortBlockSeen_ = false;
+  }
 
   // The n-th HostMemAlloc from now (1 = the next) returns null.
   void FailAllocation(uint64_t n) { failAllocationAt_ = allocations_ + n; }
@@ -224,6 +234,8 @@ class SimHost : public FlashProgAPI {
   std::map<uint32_t, std::pair<uint32_t, uint32_t>> ranges_;
   uint64_t abortAfter_ = UINT64_MAX;
   uint64_t abortQueries_ = 0;
+  uint32_t abortBlock_ = UINT32_MAX;
+  bool abortBlockSeen_ = false;
   uint64_t allocations_ = 0;
   uint64_t failAllocationAt_ = 0;
   std::vector<int> scriptedFails_;
