@@ -341,12 +341,17 @@ void SimHost::ImageInfoGet(void** out) {
 uint32_t SimHost::ImageRead(uint32_t offset, void** buffer, uint32_t length) {
   Log("ImageRead", {offset, Addr(buffer), length});
   if (buffer == nullptr) return 0;
-  if (offset >= image_.size()) return 0;
-  const uint32_t n = static_cast<uint32_t>(std::min<size_t>(length, image_.size() - offset));
+  if (!imageSource_ && offset >= image_.size()) return 0;
   if (*buffer == nullptr) {
-    *buffer = image_.data() + offset;
-    return n;
+    if (!imageSource_) {
+      *buffer = image_.data() + offset;
+      return static_cast<uint32_t>(std::min<size_t>(length, image_.size() - offset));
+    }
+    imageReadBuffer_.assign(length, 0xFF);
+    *buffer = imageReadBuffer_.data();
+    return imageSource_(offset, imageReadBuffer_.data(), length);
   }
+  const uint32_t n = imageSource_ ? length : static_cast<uint32_t>(std::min<size_t>(length, image_.size() - offset));
   // Copies into a host buffer must stay inside it.
   uint8_t* dst = static_cast<uint8_t*>(*buffer);
   for (const auto& area : {std::make_pair(imageWorkspace_.get(), imageWorkspaceSize_),
@@ -357,6 +362,7 @@ uint32_t SimHost::ImageRead(uint32_t offset, void** buffer, uint32_t length) {
       return 0;
     }
   }
+  if (imageSource_) return imageSource_(offset, dst, length);
   std::memcpy(dst, image_.data() + offset, n);
   return n;
 }

@@ -103,6 +103,12 @@ class SimHost : public FlashProgAPI {
   // The image as the host keeps it: pages of main and spare bytes.
   void SetImage(std::vector<uint8_t> image) { image_ = std::move(image); }
   std::vector<uint8_t>& Image() { return image_; }
+  // A host that pages its image through a window keeps only the window in
+  // Image(); ImageRead then takes the image from this source, which copies
+  // up to `length` bytes from image offset `offset` to `dst` and returns
+  // how many the image has there.
+  using ImageSource = std::function<uint32_t(uint32_t offset, uint8_t* dst, uint32_t length)>;
+  void SetImageSource(ImageSource source) { imageSource_ = std::move(source); }
   // A window of the image store covering `length` bytes from `offset`.
   ImagePageInfo Window(uint32_t offset, uint32_t length, uint32_t startBlock, uint32_t numBlocks);
   // Sizes of the image workspace (ImageInfoGet) and the work area
@@ -227,6 +233,8 @@ class SimHost : public FlashProgAPI {
   uint32_t options_[16] = {};
   std::function<int(uint32_t)> slot33_;
   std::vector<uint8_t> image_;
+  ImageSource imageSource_;
+  std::vector<uint8_t> imageReadBuffer_;
   size_t imageWorkspaceSize_;
   size_t workAreaSize_;
   std::unique_ptr<uint8_t[]> imageWorkspace_;
