@@ -92,7 +92,8 @@ class FlashProgAPI : public ProgAPI {
   virtual void Slot36Reserved() {}
   // The host's option record; the first word is the operating mode.
   virtual const uint32_t* HostOptionsGet() = 0;                                      // 37
-  // Asked with a socket number; 1: the socket is switched off.
+  // Asked with a socket number; 1: the socket takes part in the job (a job
+  // member, not failed and not switched off), so a caller may switch it off.
   virtual int HostSlot38(uint32_t socket) = 0;                                       // 38
   virtual void Slot39Reserved() {}
   virtual void Slot40Reserved() {}

@@ -95,6 +95,9 @@ void TWAlgorithm::AlgorithmDestruct(TWAlgorithm* alg) {
 
 void FlashAlg::RaiseNotSupported(unsigned line, const char* file) {
   const unsigned short sourceLine = static_cast<unsigned short>(line);
-  if (flashApi != nullptr) flashApi->ErrorRaise(LM_ERR_NOT_SUPPORTED, sourceLine, file, nullptr);
-  LM_Phapi::ExceptionThrow(LM_ERR_NOT_SUPPORTED, sourceLine, file, nullptr);
+  if (flashApi != nullptr) {
+    flashApi->ErrorRaise(LM_ERR_NOT_SUPPORTED, sourceLine, file, nullptr);
+  } else {
+    LM_Phapi::ExceptionThrow(LM_ERR_NOT_SUPPORTED, sourceLine, file, nullptr);
+  }
 }

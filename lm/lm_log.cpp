@@ -91,8 +91,7 @@ int vn_printf(const char* format, ...) {
 void LM_Phapi::ExceptionThrow(unsigned code, unsigned short line, const char* file, const char* text) {
   if (m_flashapi_p != nullptr) {
     m_flashapi_p->ErrorRaise(code, line, file, text);
-  }
-  if (text != nullptr) {
+  } else if (text != nullptr) {
     dbgprintf("Error at %s line %d: %s\n", file, line, text);
   } else {
     dbgprintf("Error at %s line %d\n", file, line);

@@ -105,7 +105,7 @@ void SimHost::HostSlot06(uint32_t pin, uint32_t level, uint32_t a, uint32_t b) {
 int SimHost::AbortRequested() {
   Log("AbortRequested", {});
   const uint64_t call = abortQueries_++;
-  return call >= abortAfter_ ? 1 : 0;
+  return call >= abortAfter_ || abortBlockSeen_ ? 1 : 0;
 }
 
 void SimHost::PinDriverSet(uint32_t pin, uint32_t mode, uint32_t level) {
@@ -193,6 +193,7 @@ int SimHost::SocketFail(uint32_t op, uint32_t dutMask, uint32_t address, uint32_
 
 int SimHost::BlockInUserRange(uint32_t kind, uint32_t block) {
   Log("BlockInUserRange", {kind, block});
+  if (block == abortBlock_) abortBlockSeen_ = true;
   auto it = ranges_.find(kind);
   if (it == ranges_.end()) return 1;
   return block >= it->second.first && block <= it->second.second ? 1 : 0;
@@ -340,12 +341,17 @@ void SimHost::ImageInfoGet(void** out) {
 uint32_t SimHost::ImageRead(uint32_t offset, void** buffer, uint32_t length) {
   Log("ImageRead", {offset, Addr(buffer), length});
   if (buffer == nullptr) return 0;
-  if (offset >= image_.size()) return 0;
-  const uint32_t n = static_cast<uint32_t>(std::min<size_t>(length, image_.size() - offset));
+  if (!imageSource_ && offset >= image_.size()) return 0;
   if (*buffer == nullptr) {
-    *buffer = image_.data() + offset;
-    return n;
+    if (!imageSource_) {
+      *buffer = image_.data() + offset;
+      return static_cast<uint32_t>(std::min<size_t>(length, image_.size() - offset));
+    }
+    imageReadBuffer_.assign(length, 0xFF);
+    *buffer = imageReadBuffer_.data();
+    return imageSource_(offset, imageReadBuffer_.data(), length);
   }
+  const uint32_t n = imageSource_ ? length : static_cast<uint32_t>(std::min<size_t>(length, image_.size() - offset));
   // Copies into a host buffer must stay inside it.
   uint8_t* dst = static_cast<uint8_t*>(*buffer);
   for (const auto& area : {std::make_pair(imageWorkspace_.get(), imageWorkspaceSize_),
@@ -356,6 +362,7 @@ uint32_t SimHost::ImageRead(uint32_t offset, void** buffer, uint32_t length) {
       return 0;
     }
   }
+  if (imageSource_) return imageSource_(offset, dst, length);
   std::memcpy(dst, image_.data() + offset, n);
   return n;
 }

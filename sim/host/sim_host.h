@@ -103,6 +103,12 @@ class SimHost : public FlashProgAPI {
   // The image as the host keeps it: pages of main and spare bytes.
   void SetImage(std::vector<uint8_t> image) { image_ = std::move(image); }
   std::vector<uint8_t>& Image() { return image_; }
+  // A host that pages its image through a window keeps only the window in
+  // Image(); ImageRead then takes the image from this source, which copies
+  // up to `length` bytes from image offset `offset` to `dst` and returns
+  // how many the image has there.
+  using ImageSource = std::function<uint32_t(uint32_t offset, uint8_t* dst, uint32_t length)>;
+  void SetImageSource(ImageSource source) { imageSource_ = std::move(source); }
   // A window of the image store covering `length` bytes from `offset`.
   ImagePageInfo Window(uint32_t offset, uint32_t length, uint32_t startBlock, uint32_t numBlocks);
   // Sizes of the image workspace (ImageInfoGet) and the work area
@@ -116,9 +122,19 @@ class SimHost : public FlashProgAPI {
   void SetUserRange(uint32_t kind, uint32_t first, uint32_t last) { ranges_[kind] = {first, last}; }
   void ClearUserRanges() { ranges_.clear(); }
 
-  // AbortRequested answers 0 for the first `calls` calls, then 1.
-  void AbortAfterCalls(uint64_t calls) { abortAfter_ = calls; }
-  void NeverAbort() { abortAfter_ = UINT64_MAX; }
+  // AbortRequested answers 0 for the next `calls` calls, then 1.
+  void AbortAfterCalls(uint64_t calls) { abortAfter_ = abortQueries_ + calls; }
+  // AbortRequested answers 1 once BlockInUserRange has been asked about
+  // `block` (the engine asks about each block before its stop query).
+  void AbortAtBlock(uint32_t block) {
+    abortBlock_ = block;
+    abortBlockSeen_ = false;
+  }
+  void NeverAbort() {
+    abortAfter_ = UINT64_MAX;
+    abortBlock_ = UINT32_MAX;
+    abortBlockSeen_ = false;
+  }
 
   // The n-th HostMemAlloc from now (1 = the next) returns null.
   void FailAllocation(uint64_t n) { failAllocationAt_ = allocations_ + n; }
@@ -217,6 +233,8 @@ class SimHost : public FlashProgAPI {
   uint32_t options_[16] = {};
   std::function<int(uint32_t)> slot33_;
   std::vector<uint8_t> image_;
+  ImageSource imageSource_;
+  std::vector<uint8_t> imageReadBuffer_;
   size_t imageWorkspaceSize_;
   size_t workAreaSize_;
   std::unique_ptr<uint8_t[]> imageWorkspace_;
@@ -224,6 +242,8 @@ class SimHost : public FlashProgAPI {
   std::map<uint32_t, std::pair<uint32_t, uint32_t>> ranges_;
   uint64_t abortAfter_ = UINT64_MAX;
   uint64_t abortQueries_ = 0;
+  uint32_t abortBlock_ = UINT32_MAX;
+  bool abortBlockSeen_ = false;
   uint64_t allocations_ = 0;
   uint64_t failAllocationAt_ = 0;
   std::vector<int> scriptedFails_;

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "AlgSignals.h"
 #include "ByteOrder.h"
 #include "DevParms.h"
 #include "ImagePageInfo.h"
+#include "LM_Phapi.h"
 
 namespace {
 
@@ -83,5 +85,25 @@ TEST(Records, ImagePageInfoIsFiveWordsOnTheTarget) {
   EXPECT_EQ(offsetof(ImagePageInfo, numBlocks), 16u);
 #endif
 }
+
+#if defined(__powerpc__)
+// The reference build has the target's word size and byte order, so the
+// sizes the host and the loader rely on hold here as on the target.
+TEST(Records, TargetSizesOnTheReferenceBuild) {
+  static_assert(sizeof(void*) == 4 && sizeof(uintptr_t) == 4, "32-bit addresses");
+  static_assert(__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__, "big-endian");
+  EXPECT_EQ(sizeof(ImagePageInfo), 20u);
+  EXPECT_EQ(kAlgApiSignalSize, 8u);
+  EXPECT_EQ(kAlgDestroySignalSize, 4u);
+  EXPECT_EQ(LM_Phapi::kQbAlign, 4u);
+  // A pointer stored in a signal lies big-endian at +4.
+  union SIGNAL* sig = alloc(kAlgApiSignalSize, ALG_API_SIGNAL);
+  AlgApiPointerSet(sig, reinterpret_cast<void*>(uintptr_t{0x12345678}));
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(sig);
+  EXPECT_EQ(byteorder::LoadBe32(bytes), 3u);
+  EXPECT_EQ(byteorder::LoadBe32(bytes + 4), 0x12345678u);
+  free_buf(&sig);
+}
+#endif
 
 }  // namespace

@@ -134,9 +134,21 @@ TEST(SimHost, BlocksRangesFlagsAndAbort) {
   EXPECT_EQ(host.CommittedBlockFlags().at({1, 7}), 1u);
   EXPECT_EQ(host.CommittedBlockFlags().at({0, 8}), 1u);
 
+  // By call count, counted from the set-up on.
+  EXPECT_EQ(host.AbortRequested(), 0);
   host.AbortAfterCalls(1);
   EXPECT_EQ(host.AbortRequested(), 0);
   EXPECT_NE(host.AbortRequested(), 0);
+  // By block: from the stop query after the range query of that block on.
+  host.NeverAbort();
+  host.AbortAtBlock(12);
+  host.BlockInUserRange(1, 11);
+  EXPECT_EQ(host.AbortRequested(), 0);
+  host.BlockInUserRange(1, 12);
+  EXPECT_NE(host.AbortRequested(), 0);
+  EXPECT_NE(host.AbortRequested(), 0);
+  host.NeverAbort();
+  EXPECT_EQ(host.AbortRequested(), 0);
 }
 
 TEST(SimHost, ImageInfoTextsWorkAreasAndAddresses) {

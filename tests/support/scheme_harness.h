@@ -1,8 +1,9 @@
 // A stand-in for the engine's side of the bad-block scheme interface, so a
 // scheme can be tested on its own.
 //
-// The harness owns a simulated host (sim::SimHost) with the module's host
-// table registered, and plays the engine's calls in the engine's order:
+// The harness owns a fresh simulated programmer (sim::Programmer: host
+// service table, registers) registered with LM_Phapi, the module's statics
+// as at load, and plays the engine's calls in the engine's order:
 //
 //   Create(id):   feature "Bad block handling type" = id (unless the test
 //                 set it), BadBlockMgr::Construct through the registry,
@@ -17,8 +18,14 @@
 //                 the engine would end power-up with error 553).
 //   Translate / PageData: BlockNumTranslate and PageDataGet over an
 //                 ImagePageInfo window of the harness's image buffer.
-//   Destroy():    DeleteObj, as the engine's destructor does (also run by
-//                 the harness's destructor).
+//   Destroy():    CleanUpGetBlocksToMarkBad and DeleteObj, as the engine's
+//                 power-down and destructor do (also run by the harness's
+//                 destructor, which then fails the test on host memory left
+//                 allocated and on broken host rules such as an event-log
+//                 line over 85 characters).
+//
+// One harness at a time: it resets the module's statics (static buffer,
+// LM_Phapi) and the simulated bus when it starts and ends.
 //
 // Errors the scheme raises reach the test as HostErrorRaised exceptions
 // (FlashProgAPI.h); `Raised` runs a call and returns what it raised.
@@ -47,6 +54,7 @@
 #include "bbm/BadBlockMgr.h"
 
 namespace sim {
+class Programmer;
 class SimHost;
 }
 
@@ -114,6 +122,7 @@ class SchemeHarness {
 
   // ---- the engine's calls ---------------------------------------------
   // Construct by ID and initialise; fails the test when nothing is built.
+  // The selecting feature is set to `id` unless the test set or cleared it.
   BadBlockMgr& Create(uint32_t id, char* featureName = nullptr);
   // Construct only (no mark offset, Initialize or NewImageDataNotify).
   BadBlockMgr* ConstructOnly(uint32_t id, char* featureName = nullptr);
@@ -131,8 +140,10 @@ class SchemeHarness {
   // ---- image and windows ------------------------------------------------
   // The image buffer, `Geometry().PageBytes()` bytes per page; by default
   // image_blocks x pages_per_blk pages where byte k of the page of image
-  // offset O holds a pattern of (O + k) (see PatternByte).
-  std::vector<unsigned char>& Image() { return image_; }
+  // offset O holds a pattern of (O + k) (see PatternByte). Built on first
+  // use; page-data tests of the full-size device should use a smaller
+  // geometry (or fewer image blocks) to stay fast.
+  std::vector<unsigned char>& Image();
   static unsigned char PatternByte(uint64_t imageOffset);
   // A window over image bytes [imageOffset, imageOffset + bytes).
   ImagePageInfo Window(uint32_t imageOffset, uint32_t bytes, uint32_t startBlock = 0,
@@ -157,7 +168,9 @@ class SchemeHarness {
 
  private:
   SchemeGeometry geometry_;
-  std::unique_ptr<sim::SimHost> host_;
+  std::unique_ptr<sim::Programmer> programmer_;
+  bool schemeFeatureCleared_ = false;
+  size_t eventLogStart_ = 0;
   BadBlockMgr* scheme_ = nullptr;
   uint32_t markOffset_ = 0;
   std::vector<unsigned char> blockMap_;

@@ -34,7 +34,9 @@ std::string BlockFileName(uint32_t block) {
 }
 
 void LoadDevices(const std::string& dir, const std::vector<int>& sockets, const Geometry& geo, BlockStore& store) {
-  if (!fs::is_directory(dir)) throw UsageError("device directory '" + dir + "' does not exist");
+  // A directory that does not exist yet holds erased devices.
+  if (!fs::exists(dir)) return;
+  if (!fs::is_directory(dir)) throw UsageError("device directory '" + dir + "' is not a directory");
   std::vector<uint8_t> bytes;
   for (int skt : sockets) {
     const fs::path sdir = SocketDir(dir, skt);

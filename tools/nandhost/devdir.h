@@ -27,8 +27,9 @@ class BlockStore {
 
 std::string BlockFileName(uint32_t block);
 
-// Loads every block file of the populated sockets; throws UsageError for a
-// file of the wrong size or a block beyond the device.
+// Loads every block file of the populated sockets (a directory that does
+// not exist holds erased devices); throws UsageError for a file of the
+// wrong size or a block beyond the device.
 void LoadDevices(const std::string& dir, const std::vector<int>& sockets, const Geometry& geo, BlockStore& store);
 
 // Writes a file for every block that is not erased and removes the files of

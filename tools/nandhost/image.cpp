@@ -40,16 +40,19 @@ uint32_t ImageFile::Blocks() const {
 
 void ImageFile::ReadBlocks(uint32_t first, uint32_t count, std::vector<uint8_t>& out) const {
   const uint64_t bb = geo_.BlockBytes();
-  out.assign(static_cast<size_t>(bb * count), 0xFF);
-  const uint64_t begin = bb * first;
-  if (begin >= size_) return;
-  const uint64_t n = std::min<uint64_t>(size_ - begin, out.size());
+  out.resize(static_cast<size_t>(bb * count));
+  ReadAt(bb * first, out.data(), out.size());
+}
+
+void ImageFile::ReadAt(uint64_t offset, uint8_t* dst, size_t length) const {
+  std::memset(dst, 0xFF, length);
+  if (offset >= size_) return;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(size_ - offset, length));
   if (memory_) {
-    std::memcpy(out.data(), bytes_.data() + begin, static_cast<size_t>(n));
+    std::memcpy(dst, bytes_.data() + offset, n);
     return;
   }
-  if (std::fseek(file_, static_cast<long>(begin), SEEK_SET) != 0 ||
-      std::fread(out.data(), 1, static_cast<size_t>(n), file_) != n)
+  if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0 || std::fread(dst, 1, n, file_) != n)
     throw UsageError("cannot read the image");
 }
 

@@ -13,7 +13,8 @@
 namespace nandhost {
 
 struct Geometry {
-  uint32_t pageBytes = 4224;
+  uint32_t pageBytes = 4224;  // main then spare
+  uint32_t spareBytes = 128;
   uint32_t pagesPerBlock = 64;
   uint32_t blocks = 2048;
   uint32_t BlockBytes() const { return pageBytes * pagesPerBlock; }
@@ -38,6 +39,9 @@ class ImageFile {
 
   // Fills `out` (resized to count blocks) with blocks first..first+count-1.
   void ReadBlocks(uint32_t first, uint32_t count, std::vector<uint8_t>& out) const;
+  // Copies `length` bytes from image offset `offset` to dst, 0xFF past the
+  // end of the file.
+  void ReadAt(uint64_t offset, uint8_t* dst, size_t length) const;
 
  private:
   Geometry geo_;

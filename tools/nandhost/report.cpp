@@ -29,7 +29,11 @@ std::string ReportJson(const Report& r) {
   json j;
   j["scheme"] = {{"id", r.schemeId}, {"name", r.schemeName}};
   j["operations"] = json::array();
-  for (const auto& op : r.operations) j["operations"].push_back({{"op", op.op}, {"result", op.result}});
+  for (const auto& op : r.operations) {
+    json entry = {{"op", op.op}, {"result", op.result}};
+    if (op.raised) entry["result"] = nullptr;
+    j["operations"].push_back(entry);
+  }
   if (r.error)
     j["error"] = {{"code", r.error->code}, {"text", r.error->text}, {"file", r.error->file}, {"line", r.error->line}};
   else

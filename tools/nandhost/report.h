@@ -37,6 +37,7 @@ struct SocketReport {
 struct OperationResult {
   std::string op;
   int result = 0;
+  bool raised = false;  // the module raised an error: "result" is null
 };
 
 struct Report {

@@ -1,0 +1,56 @@
+// Scheme "None" (ID 0): every logical block is the same physical block in
+// all sockets; nothing is checked.
+#include <cstdint>
+
+#include "LM_Phapi.h"
+#include "bbm/BadBlockMgr.h"
+#include "platform/ose.h"
+
+class BBMgr_None : public BadBlockMgr {
+ public:
+  BBMgr_None(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
+             uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
+             FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
+             uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
+             uint32_t whole_avail_max, uint32_t bb_mark_offset)
+      : BadBlockMgr(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size,
+                    spare_size, flashapi_p, dev_width, die_avail_start, die_image_start,
+                    die_avail_end, die_image_end, whole_avail_max, bb_mark_offset) {
+    // "Bad Block Marker Offset" 1 moves the engine's mark to spare word 48,
+    // which only exists on 2048-word pages.
+    uint32_t markOffset = 0;
+    if (SFValueGetOptional("Bad Block Marker Offset", &markOffset) && markOffset == 1) {
+      if (m_page_size != 2048) RaiseError(LM_ERR_CONFIG, "Invalid setting for \"BB Marker Offset\"");
+      m_bb_mark_offset = 48;
+    }
+  }
+
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
+    return new (ALIGNED_BUF) BBMgr_None(p->dev_blocks, p->image_blocks, p->pages_per_blk,
+                                        p->blk_bad_max, p->page_size, p->spare_size,
+                                        p->flashapi_p, p->dev_width, p->die_avail_start,
+                                        p->die_image_start, p->die_avail_end, p->die_image_end,
+                                        p->whole_avail_max, 0);
+  }
+
+  void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override {
+    for (uint32_t s = 0; s < kSockets; ++s) phys[s] = logBlock;
+  }
+  uint32_t NumBlocksProgGet() override {
+    return m_dev_blocks < m_image_blocks ? m_dev_blocks : m_image_blocks;
+  }
+  uint32_t NumBlocksReadGet() override { return m_image_blocks; }
+  bool BadBlocksReadNotify() override { return false; }
+  ~BBMgr_None() override { dbgprintf("BBMgr_None: dtor\n"); }
+};
+
+namespace {
+const char* _BBSchemeName = "None";
+const char* _BBFileName = "BBMgr_None";
+const uint32_t _BBUniqueID = 0;
+BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_None::Construct;
+bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
+  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
+}
+const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+}  // namespace

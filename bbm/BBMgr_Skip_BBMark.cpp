@@ -1,0 +1,112 @@
+// Scheme "Skip with Specail Bad Block Mark" (ID 60): skip translation, and a
+// special bad-block mark record built from the user's mark offset and mask.
+//
+// The record has 32 entries (entry 31 ends it). Units 0, 5 and the unit
+// "Bad Block Marker Offset" names all carry the mark: on an 8-bit bus each
+// is tested as a byte (code 3); on a 16-bit bus "Bad Block Mark Masks"
+// chooses the whole word (0, code 1), its low byte (1, code 3) or its high
+// byte (2, code 5). All tests combine by AND.
+#include <cstdio>
+
+#include "LM_Phapi.h"
+#include "bbm/BadBlockMgr.h"
+#include "bbm/SpecialBBmark.h"
+#include "platform/ose.h"
+
+class BBMgr_Skip_BBMark : public BadBlockMgr {
+ public:
+  static constexpr uint32_t kEntries = 32;
+  static constexpr uint32_t kMaxMarkOffset = kEntries - 2;
+
+  BBMgr_Skip_BBMark(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
+                    uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
+                    FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
+                    uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
+                    uint32_t whole_avail_max, uint32_t bb_mark_offset)
+      : BadBlockMgr(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size,
+                    spare_size, flashapi_p, dev_width, die_avail_start, die_image_start,
+                    die_avail_end, die_image_end, whole_avail_max, bb_mark_offset),
+        m_special_bb_mark(nullptr) {}
+
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
+    return new (ALIGNED_BUF) BBMgr_Skip_BBMark(
+        p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
+        p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start,
+        p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
+  }
+
+  void Initialize() override {
+    BadBlockMgr::Initialize();
+    // A second Initialize keeps the first record as it is.
+    if (m_special_bb_mark != nullptr) return;
+    m_special_bb_mark = static_cast<uint16_t*>(
+        HostAllocOrRaise(kEntries * sizeof(uint16_t), "special bad block mark"));
+    for (uint32_t k = 0; k < kEntries; ++k) m_special_bb_mark[k] = BBMARK_CODE_NONE;
+    m_special_bb_mark[kEntries - 1] = BBMARK_CODE_END;
+
+    uint32_t offset = 0;
+    uint32_t masks = 0;
+    SFValueGetPrivate("Bad Block Marker Offset", &offset, __LINE__, __FILE__);
+    SFValueGetOptional("Bad Block Mark Masks", &masks);
+
+    uint16_t code = 0;
+    if (m_dev_word_size == 1) {
+      code = BBMARK_CODE_LOW_AND;
+    } else if (m_dev_word_size == 2) {
+      if (masks > 2) RaiseError(LM_ERR_CONFIG, "Invalid setting for \"Bad Block Mark Masks\"");
+      static const uint16_t kCodeByMask[3] = {BBMARK_CODE_WORD_AND, BBMARK_CODE_LOW_AND,
+                                              BBMARK_CODE_HIGH_AND};
+      code = kCodeByMask[masks];
+    } else {
+      RaiseError(LM_ERR_CONFIG, "device data width specified niether 16 nor 8!?");
+    }
+    // The offset must leave the end entry in place.
+    if (offset > kMaxMarkOffset) {
+      RaiseError(LM_ERR_CONFIG, "Invalid setting for \"Bad Block Marker Offset\"");
+    }
+    m_special_bb_mark[0] = code;
+    for (uint32_t k = 1; k <= 4; ++k) m_special_bb_mark[k] = BBMARK_CODE_NONE;
+    m_special_bb_mark[5] = code;
+    m_special_bb_mark[offset] = code;  // last, so an offset of 1 to 4 stays marked
+    m_special_bb_mark[kEntries - 1] = BBMARK_CODE_END;
+  }
+
+  void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override {
+    BlockNumTranslate(logBlock, phys, 0);
+  }
+  uint32_t NumBlocksProgGet() override {
+    return SkipBlockCount();
+  }
+  uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
+  void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
+                   ImagePageInfo& info) override {
+    mode = DATA_MODE_IMAGE;
+    BadBlockMgr::PageDataGet(block, page, mode, data, info);
+  }
+  bool HasSpecialBBmark() override { return m_special_bb_mark != nullptr; }
+  uint16_t* GetSpecialBBmark() override { return m_special_bb_mark; }
+
+  ~BBMgr_Skip_BBMark() override {
+    dbgprintf("BBMgr_Skip_BBMark: dtor\n");
+    if (m_special_bb_mark != nullptr) m_flashapi_p->HostMemFree(m_special_bb_mark);
+    m_special_bb_mark = nullptr;
+  }
+
+  // Skip translation from a start block; 40 past the device end.
+  virtual void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4], uint32_t startBlock) {
+    SkipTranslateAll(logBlock, phys, startBlock);
+  }
+
+  uint16_t* m_special_bb_mark;
+};
+
+namespace {
+const char* _BBSchemeName = "Skip with Specail Bad Block Mark";
+const char* _BBFileName = "BBMgr_Skip_BBMark";
+const uint32_t _BBUniqueID = 60;
+BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_Skip_BBMark::Construct;
+bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
+  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
+}
+const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+}  // namespace

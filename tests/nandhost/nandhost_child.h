@@ -1,0 +1,36 @@
+// Runs nandhost as a program of its own: a child process of the test runs
+// nandhost::Main with its standard output and error going to files, so
+// that every run starts from a fresh module and stand-in.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nandhost_test {
+
+struct ChildRun {
+  int status = -1;  // exit status; -1 when the child did not exit normally
+  std::string out;
+  std::string err;
+};
+
+ChildRun RunNandhost(const std::vector<std::string>& args);
+
+// A fresh directory for one test, removed by the destructor.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);
+
+}  // namespace nandhost_test

@@ -1,0 +1,15 @@
+// The bad-block schemes as nandhost names them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace nandhost {
+
+// The special feature that selects the scheme.
+constexpr const char* kSchemeFeature = "Bad block handling type";
+
+// The registered scheme's name; empty for an ID no scheme has.
+std::string SchemeName(uint32_t id);
+
+}  // namespace nandhost
