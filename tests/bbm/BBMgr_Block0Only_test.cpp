@@ -39,6 +39,7 @@ TEST(Block0Only, BlockZeroMustBeGoodAndTheRestIsSkipped) {
 }
 
 TEST(Block0Only, Lifecycle) {
+  ExpectRegistered(kId, "Block 0 Only", "BBMgr_Block0Only");
   SchemeHarness h(ThinDevice());
   h.Create(kId);
   EXPECT_TRUE(LogHas(h, "Bad blocking scheme = Block 0 Only"));

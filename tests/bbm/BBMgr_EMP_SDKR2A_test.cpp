@@ -85,6 +85,7 @@ TEST(EmpSdkr2a, SkipPlacementChecksTheDeviceEndOnEverySocket) {
 }
 
 TEST(EmpSdkr2a, ErrorsAndLifecycle) {
+  ExpectRegistered(kId, "EMP File System for SDKR2A", "BBMgr_EMP_SDKR2A");
   {
     SchemeHarness h(ThinDevice());
     h.FailHostAllocation(1);

@@ -170,7 +170,9 @@ TEST(PanNoMap, TableRowsByGeometry) {
   }
 }
 
-TEST(PanNoMap, DestructorsNameTheirClass) {
+TEST(PanNoMap, RegistrationAndDestructors) {
+  ExpectRegistered(kNoMap, "PAN No Map style", "BBMgr_PAN_No_Map");
+  ExpectRegistered(kConfig, "PAN No Map Config style", "BBMgr_PAN_No_Map_Config");
   for (uint32_t id : {kNoMap, kConfig}) {
     SchemeHarness h(PanDevice());
     h.Create(id);

@@ -107,6 +107,7 @@ TEST(PhoenixSkip, FileSystemLengthMustFitTheDevice) {
 }
 
 TEST(PhoenixSkip, WarningOn16BitDevicesAndLifecycle) {
+  ExpectRegistered(kId, "Mixed style Multiple Partition", "BBMgr_PhoenixSkipType");
   for (uint8_t width : {uint8_t{8}, uint8_t{16}}) {
     SCOPED_TRACE(static_cast<int>(width));
     SchemeGeometry g = ThinDevice();

@@ -184,6 +184,7 @@ TEST(ReadBack, MarkSettingErrors) {
 }
 
 TEST(ReadBack, DefaultMarkAndLifecycle) {
+  ExpectRegistered(kId, "BBM_ReadBack", "BBMgr_ReadBack");
   SchemeHarness h(ThinDevice());
   h.SetFeature(kStyle, 0);
   BadBlockMgr& s = h.Create(kId);

@@ -171,6 +171,7 @@ TEST(SkipHccEffs, GeometriesThePageDoesNotFitAreRefused) {
 }
 
 TEST(SkipHccEffs, TablePagesAreHostMemoryReturnedByTheDestructor) {
+  ExpectRegistered(kId, "Skip HCC EFFS", "BBMgr_Skip_HCC_EFFS");
   {
     SchemeHarness h(HccDevice());
     h.FailHostAllocation(3);

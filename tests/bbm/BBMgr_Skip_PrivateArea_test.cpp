@@ -72,6 +72,7 @@ TEST(SkipPrivateArea, ShortImageBoundsTheCountAndTranslationStopsAtTheDeviceEnd)
 }
 
 TEST(SkipPrivateArea, LogsItsInitialisationAndDestructorChain) {
+  ExpectRegistered(kId, "Skip Bad Blocks within PrivateArea", "BBMgr_Skip_PrivateArea");
   SchemeHarness h(ThinDevice());
   h.SetFeature(kFeature, 33);
   h.Create(kId);

@@ -5,23 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/bbm/skip_scheme_util.h"
 #include "tests/support/scheme_harness.h"
 #include "sim/host/sim_host.h"
 
 namespace bbmtest {
-
-// The module's block counts (2048 blocks, 40 bad blocks allowed, 16-bit
-// bus) with one page of 64 + 64 words per block: placement, counts and
-// flags as on the device, with an image of half a megabyte.
-inline SchemeGeometry ThinDevice(uint32_t devBlocks = 2048) {
-  SchemeGeometry g;
-  g.dev_blocks = devBlocks;
-  g.image_blocks = devBlocks;
-  g.pages_per_blk = 1;
-  g.page_size = 64;
-  g.spare_size = 64;
-  return g;
-}
 
 // NumBlocksProgGet of scheme `id` built from the harness's construction
 // record with an image of `imageBlocks` blocks, for counts that need a
