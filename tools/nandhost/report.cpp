@@ -30,7 +30,7 @@ std::string ReportJson(const Report& r) {
   j["scheme"] = {{"id", r.schemeId}, {"name", r.schemeName}};
   j["operations"] = json::array();
   for (const auto& op : r.operations) {
-    json entry = {{"op", op.op}, {"result", op.result}};
+    json entry = {{"op", op.op}, {"result", op.result}, {"calls", op.calls}};
     if (op.raised) entry["result"] = nullptr;
     j["operations"].push_back(entry);
   }

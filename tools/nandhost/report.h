@@ -38,6 +38,7 @@ struct OperationResult {
   std::string op;
   int result = 0;
   bool raised = false;  // the module raised an error: "result" is null
+  uint32_t calls = 0;   // calls of the module's operation (one per window)
 };
 
 struct Report {
