@@ -115,8 +115,8 @@ TEST(NandhostReport, HasExactlyTheDocumentedKeys) {
   std::vector<std::string> keys;
   for (const auto& [k, v] : j.items()) keys.push_back(k);
   std::sort(keys.begin(), keys.end());
-  EXPECT_EQ(keys, (std::vector<std::string>{"error", "event_log", "operations", "scheme", "socket_failures",
-                                            "sockets"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"error", "event_log", "host_violations", "operations", "scheme",
+                                            "socket_failures", "sockets"}));
   EXPECT_TRUE(j["error"].is_null());
   EXPECT_EQ(j["scheme"]["name"], "Skip Bad Blocks");
   EXPECT_EQ(j["socket_failures"][0]["address"], 20488);

@@ -52,6 +52,7 @@ std::string ReportJson(const Report& r) {
                             {"bad_blocks", s.badBlocks},
                             {"placement", placement}});
   }
+  j["host_violations"] = r.hostViolations;
   // Invalid UTF-8 in a module text must not stop the report.
   return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

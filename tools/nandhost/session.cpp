@@ -255,6 +255,7 @@ void Run::Collect() {
   for (const sim::SocketFailCall& f : host.SocketFails())
     report_.socketFailures.push_back({f.op, f.mask, f.address, f.value});
   report_.eventLog = host.EventLog();
+  report_.hostViolations = host.Violations();
 
   ChipStore store(*programmer_);
   const sim::NandGeometry& chipGeo = programmer_->Chip(0).Geometry();
