@@ -256,6 +256,12 @@ class BadBlockMgr {
   // Shared skip loop: the physical block with exactly logBlock - startBlock
   // good blocks before it from startBlock on, for one socket's list.
   uint32_t SkipTranslateSocket(uint32_t socket, uint32_t logBlock, uint32_t startBlock) const;
+  // The skip loop for all four sockets; a result at or past the device end
+  // raises 40 (no text) for every socket, active or not.
+  void SkipTranslateAll(uint32_t logBlock, uint32_t phys[4], uint32_t startBlock);
+  // Logical blocks of a plain skip scheme: the smaller of m_image_blocks and
+  // m_dev_blocks - m_blk_bad_max (unsigned; the difference may wrap).
+  uint32_t SkipBlockCount() const;
   // Allocates host memory or raises 553 with `what` in the text.
   void* HostAllocOrRaise(uint32_t bytes, const char* what,
                          uint32_t line = __builtin_LINE(),

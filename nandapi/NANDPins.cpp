@@ -35,7 +35,7 @@ void NANDHardwareAPI::PinSet(PIN_NAME_E pin, PIN_LEVEL_E level) {
     } else if (level == PIN_HIGH) {
       *m_ADX_REG |= 0xFu;
     } else {
-      ExceptionThrow(553, __LINE__, kErrFile, "");
+      ExceptionThrow(553, __LINE__, kErrFile, nullptr);
     }
     return;
   }
@@ -67,7 +67,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
     m_switchMask[1] = 0xF0;
     m_switchMask[2] = 0;
     if (we != PIN_A6 || oe != PIN_A7 || ale != PIN_A5 || cle != PIN_A4)
-      ExceptionThrow(32, __LINE__, kErrFile, "");
+      ExceptionThrow(32, __LINE__, kErrFile, nullptr);
   } else {
     if (oe == PIN_OE_5 || oe == PIN_OE) {
       m_switchMask[2] |= 0x1;
@@ -280,7 +280,7 @@ void NANDHardwareAPI::ExtPinSet(PIN_NAME_E pin, PIN_LEVEL_E level, uint8_t mask)
     case PIN_CE:
     case PIN_4: shift = 16; break;
     case PIN_26: shift = 20; break;
-    default: ExceptionThrow(39, __LINE__, kErrFile, "");
+    default: ExceptionThrow(39, __LINE__, kErrFile, nullptr);
   }
   const uint32_t bits = static_cast<uint32_t>(mask & 0xF) << shift;
   if (level == PIN_LOW)
@@ -288,7 +288,7 @@ void NANDHardwareAPI::ExtPinSet(PIN_NAME_E pin, PIN_LEVEL_E level, uint8_t mask)
   else if (level == PIN_HIGH)
     *m_EXT_PIN_REG |= bits;
   else
-    ExceptionThrow(39, __LINE__, kErrFile, "");
+    ExceptionThrow(39, __LINE__, kErrFile, nullptr);
 }
 
 void NANDHardwareAPI::ExtPinEnable(bool enable) {

@@ -29,6 +29,12 @@ NandProgrammer::NandProgrammer(const NandSetup& setup) : setup_(setup) {
       if (chip->Powered() != (level != 0)) chip->SetPower(level != 0);
   });
   host.AddWaitHook([this](unsigned, uint32_t) { RunChipsUntilIdle(); });
+
+  // The DUT register starts with the sockets that take part enabled.
+  unsigned job = 0;
+  for (unsigned i = 0; i < SimHost::kSockets; ++i)
+    if (host.Socket(i).jobMember) job |= 1u << i;
+  host.SetJobMask(job);
 }
 
 void NandProgrammer::RunChipsUntilIdle() {

@@ -7,8 +7,9 @@
 //   - power: a chip is powered while the host's supply 1 (VCC) is not 0;
 //   - time: the host's wait services (HostSlot11, HostSlot12) run every
 //     chip until it is idle;
-//   - sockets: the host keeps the DUT register's enabled mask in step with
-//     the sockets it fails or switches off, so those DUTs get no cycles.
+//   - sockets: the DUT register starts with the host's job sockets enabled,
+//     and the host keeps its enabled mask in step with the sockets it fails
+//     or switches off, so those DUTs get no cycles.
 //
 // Typical use:
 //

@@ -30,8 +30,18 @@ void Bus::Clear() {
 }
 
 BusDevice* Bus::Find(uintptr_t addr) {
-  for (const Range& r : ranges_) {
+  // Accesses come in runs on one device (block RAM, a data port): try the
+  // range of the last hit first.
+  if (last_ < ranges_.size()) {
+    const Range& r = ranges_[last_];
     if (addr >= r.base && addr - r.base < r.size) return r.device;
+  }
+  for (size_t i = 0; i < ranges_.size(); ++i) {
+    const Range& r = ranges_[i];
+    if (addr >= r.base && addr - r.base < r.size) {
+      last_ = i;
+      return r.device;
+    }
   }
   return nullptr;
 }

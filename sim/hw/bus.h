@@ -49,6 +49,7 @@ class Bus {
   BusDevice* Find(uintptr_t addr);
 
   std::vector<Range> ranges_;
+  size_t last_ = 0;  // index of the range that answered last
   std::vector<std::string> faults_;
   uint64_t reads_ = 0;
   uint64_t writes_ = 0;

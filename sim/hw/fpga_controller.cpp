@@ -269,6 +269,9 @@ void FpgaController::SmReset() {
 }
 
 void FpgaController::SmControl(uint32_t value) {
+  // Only the accelerated versions carry the state machine; on the others
+  // the control register takes nothing and the status stays 0.
+  if (!Accelerated()) return;
   if (value & 0x10000u) {
     SmReset();
     sm_regs_[(kCtrl - kSmFirst) / 4] = 0x10000u;

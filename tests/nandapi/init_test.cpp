@@ -48,6 +48,10 @@ TEST_P(VersionTable, ClassifiesAndLogs) {
   // The self-tests run on a usable accelerated FPGA only; they move the
   // pattern table on by 1000 passes.
   EXPECT_EQ(c.speed_up ? 0x161C : 0x1234, NANDHardwareAPI::s_testPatterns[0]);
+  EXPECT_EQ(c.speed_up, DebugContains("FPGARegisterTest\n") && DebugContains("FPGATest_BRAM\n"));
+  if (c.error == 32) {
+    EXPECT_TRUE(DebugContains(std::string(c.error_text) + "\n"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,7 +89,21 @@ TEST_F(InitTest, NullHostTableFetchesNothing) {
 }
 
 TEST_F(InitTest, RegisterAddressesFromTheHost) {
+  const size_t from = hostp->Calls().size();
   Init(0x0010, 0);
+  // Fetched in this order, the version register last.
+  std::vector<std::string> fetched;
+  for (size_t i = from; i < hostp->Calls().size(); ++i) {
+    const sim::HostCall& c = hostp->Calls()[i];
+    if (c.service == "FPGARegAddrGet")
+      fetched.push_back(std::to_string(c.args.at(0)));
+    else if (c.service.find("Get") != std::string::npos)
+      fetched.push_back(c.service);
+  }
+  EXPECT_EQ((std::vector<std::string>{"SingleSocketBaseGet", "HostValue14Get", "HostValue15Get", "4",
+                                      "0", "1", "2", "3", "13", "14", "15", "16", "7", "26", "21",
+                                      "8", "9", "5", "12"}),
+            fetched);
   EXPECT_EQ(sim::addr::kSingleDataPort, api->m_SINGLE_DATA_REG.Address());
   EXPECT_EQ(sim::addr::kGangDataPort, api->m_GANG_DATA_REG.Address());
   EXPECT_EQ(sim::addr::kComparePort, api->m_COMPARE_REG.Address());
@@ -104,7 +122,10 @@ TEST_F(InitTest, RegisterAddressesFromTheHost) {
 TEST_F(InitTest, DeleteRestoresTheHardware) {
   for (const uint16_t version : {uint16_t{0x0010}, uint16_t{0xF111}}) {
     SCOPED_TRACE(version);
-    Init(version, 5, true);
+    if (version == 0xF111)
+      InitAccelerated(5, true);
+    else
+      Init(version, 5, true);
     api->InitPins(PIN_CE, PIN_A6, PIN_A7, PIN_A5, PIN_A4);
     if (version == 0xF111) {
       api->m_switchMask[0] = 0xFFFF;
@@ -137,7 +158,7 @@ TEST_F(InitTest, CreateTakesTheStaticBufferLastInFirstOut) {
 }
 
 TEST_F(InitTest, SetFPGADefaultsZeroesInOrderAndChecks) {
-  Init(0xF111, 5);
+  InitAccelerated(5);
   fpga->SetSelector(5, 0x4000);
   fpga->EnableAccessLog(true);
   api->SetFPGADefaults();

@@ -156,6 +156,47 @@ TEST_F(PageRoundTrip, StateMachineReportsAFailedProgram) {
   EXPECT_EQ(page, chips[0]->PageBytes(2, 0));
 }
 
+// Double-buffered programs in the engine's order (address and data of a
+// page, result of the one before, then its command) into the first and the
+// last block of the full-size device: odd pages of the image are erased,
+// and the chips store only the even ones.
+TEST_F(PageRoundTrip, FullSizeDeviceStoresOnlyPagesWithData) {
+  NAND_API_PARMS parms{kUnits, 5, 16, 0, true, 0};
+  api->SM_InitNandParameters(&parms);
+  api->SM_Clear();
+  api->SM_SetSwitchMask();
+  *IoPtr<uint16_t>(sim::addr::kCompareMask) = 0;
+  const std::vector<uint8_t> erased(2 * kUnits, 0xFF);
+  const std::vector<uint8_t> page = Bytes(data[0]);
+  bool second = false;
+  bool started = false;
+  for (const uint32_t block : {0u, 2047u}) {
+    for (uint32_t p = 0; p < 64; ++p) {
+      const uint32_t row = block * 64 + p;
+      uint32_t words[5] = {0, 0, 0, 0, 0};
+      for (unsigned k = 0; k < 3; ++k) words[2 + k] = ((row >> (8 * k)) & 0xFF) * 0x01010101u;
+      api->SM_SetNandAddr(words, second);
+      const std::vector<uint8_t>& bytes = p % 2 == 0 ? page : erased;
+      api->CopyData2BRAM(bytes.data(), second, static_cast<uint32_t>(bytes.size()));
+      if (started) {
+        ASSERT_EQ(0, api->SM_ProgData_GetResult());
+      }
+      api->SM_DataWriteBuff8(kUnits, second);
+      started = true;
+      second = !second;
+    }
+  }
+  EXPECT_EQ(0, api->SM_ProgData_GetResult());
+  api->SM_ResetSwitchMask();
+  for (unsigned n = 0; n < 4; ++n) {
+    EXPECT_EQ(64u, chips[n]->StoredPages()) << n;
+    EXPECT_EQ((std::vector<uint32_t>{0, 2047}), chips[n]->UsedBlocks()) << n;
+    EXPECT_EQ(page, chips[n]->PageBytes(2047, 62)) << n;
+    EXPECT_EQ(1u, chips[n]->ProgramCount(2047, 63)) << n;
+  }
+  ExpectChipsClean();
+}
+
 // Without the switch masks the state machine does not own the bus: the
 // chips see nothing.
 TEST_F(PageRoundTrip, StateMachineNeedsTheBus) {

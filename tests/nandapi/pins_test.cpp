@@ -110,7 +110,7 @@ TEST_F(PinsTest, LegacyModeWiresTheLowAddressLines) {
 
   const HostErrorRaised e = Raised([&] { api->InitPins(PIN_CE, PIN_WE, PIN_A7, PIN_A5, PIN_A4); });
   EXPECT_EQ(32u, e.code);
-  EXPECT_STREQ("", e.text);
+  EXPECT_FALSE(hostp->Errors().back().hasText);
 }
 
 TEST_F(PinsTest, LegacyChipEnableDrivesTheActiveDuts) {
@@ -124,6 +124,7 @@ TEST_F(PinsTest, LegacyChipEnableDrivesTheActiveDuts) {
   EXPECT_EQ(0x0Fu, fpga->Selector(4));
   EXPECT_TRUE(Calls().empty());
   EXPECT_EQ(553u, Raised([&] { api->PinSet(PIN_CE, PIN_INPUT); }).code);
+  EXPECT_FALSE(hostp->Errors().back().hasText);
 
   api->PinSet(PIN_A9, PIN_HIGH);  // not the chip enable: the host drives it
   ASSERT_EQ(1u, Calls().size());
@@ -345,6 +346,7 @@ TEST_F(PinsTest, ExtendedPinGroups) {
   EXPECT_EQ(0x008400F0u, fpga->SmReg(0xA8));
   EXPECT_EQ(39u, Raised([&] { api->ExtPinSet(PIN_A9, PIN_HIGH, 1); }).code);
   EXPECT_EQ(39u, Raised([&] { api->ExtPinSet(PIN_EXT_225, PIN_INPUT, 1); }).code);
+  EXPECT_FALSE(hostp->Errors().back().hasText);
 
   fpga->SetSelector(5, 0x8014);  // pins of bits 2, 4 and 15 present
   api->ExtPinEnable(true);

@@ -69,10 +69,16 @@ TEST_F(StateMachineTest, BusyPollDelayOnlyFromRevisionSix) {
   EXPECT_EQ(1200u, fpga->SmReg(0xAC));
   api->DeleteObj();
 
+  EXPECT_TRUE(DebugContains("*m_SM_BUSYWAIT_REG = #1200(clks at 48Mhz)\n"));
+  EXPECT_TRUE(DebugContains(
+      "NandAPI params: PageSize=2112\tNumAddrBytes=5\tTwoByteReadCmd=1\tWaitStates=0\n"));
+
   InitAccelerated(5);
   fpga->EnableAccessLog(true);
   api->SM_InitNandParameters(&parms);
   for (const sim::FpgaAccess& a : fpga->AccessLog()) EXPECT_NE(kFpgaBase + 0xAC, a.addr);
+  EXPECT_TRUE(DebugContains(
+      "*WARNNING, Delay before busy poll NOT supportted while uSdelayBusyPoll = #25!!!!!\n"));
 }
 
 TEST_F(StateMachineTest, CommandsWriteLengthThenControl) {
@@ -156,6 +162,7 @@ struct TimeoutCase {
   uint32_t comp_q;
   uint8_t prog_result;
   uint8_t ver_result;
+  const char* reason;  // the debug line's end
 };
 
 class TimeoutTable : public DriverTest, public ::testing::WithParamInterface<TimeoutCase> {};
@@ -171,19 +178,22 @@ TEST_P(TimeoutTable, ResultAndResetAfterTheLastPoll) {
   EXPECT_EQ(NANDHardwareAPI::kProgResultPolls, CountReads(*fpga, kCtrl));
   EXPECT_EQ(0u, CountReads(*fpga, kFpgaBase + 0x8C));
   EXPECT_TRUE(EndsWithReset(*fpga));
+  EXPECT_TRUE(DebugContains(std::string("ProgData_GetResult: ") + c.reason));
 
   fpga->ClearAccessLog();
   EXPECT_EQ(c.ver_result, api->SM_VerData_GetResult());
   EXPECT_EQ(NANDHardwareAPI::kVerResultPolls, CountReads(*fpga, kCtrl));
   EXPECT_TRUE(EndsWithReset(*fpga));
+  EXPECT_TRUE(DebugContains(std::string("VerData_GetResult: ") + c.reason));
   fpga->EnableAccessLog(false);
   fpga->Inject() = sim::FpgaFaults();
 }
 
 INSTANTIATE_TEST_SUITE_P(Timeouts, TimeoutTable,
-                         ::testing::Values(TimeoutCase{false, 0x5, 0, 0x55, 0x55},
-                                           TimeoutCase{false, 0x8, 0x01, 0x88, 0x89},
-                                           TimeoutCase{true, 0x5, 0, 0xFF, 0xFF}));
+                         ::testing::Values(
+                             TimeoutCase{false, 0x5, 0, 0x55, 0x55, "DUT timeout, mask 0x5\n"},
+                             TimeoutCase{false, 0x8, 0x01, 0x88, 0x89, "DUT timeout, mask 0x8\n"},
+                             TimeoutCase{true, 0x5, 0, 0xFF, 0xFF, "SM timeout\n"}));
 
 TEST_F(StateMachineTest, CompareResultAboveEightBitsIsAnError) {
   InitAccelerated(5);
@@ -191,6 +201,7 @@ TEST_F(StateMachineTest, CompareResultAboveEightBitsIsAnError) {
   const HostErrorRaised e = Raised([&] { api->SM_VerData_GetResult(); });
   EXPECT_EQ(32u, e.code);
   EXPECT_STREQ("VerData_GetResult: invalid SM_COMP_Q_REG", e.text);
+  EXPECT_TRUE(DebugContains("VerData_GetResult: SM_COMP_Q_REG return 0x100\n"));
   fpga->Inject().comp_q_force = 0x3;
   EXPECT_EQ(0x3, api->SM_VerData_GetResult());
   fpga->Inject() = sim::FpgaFaults();
