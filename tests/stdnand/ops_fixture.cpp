@@ -1,7 +1,6 @@
 #include "tests/stdnand/ops_fixture.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "TWAlgorithm.h"
 
@@ -11,7 +10,6 @@ void OpsFixture::SetUp() {
   HostFixture::SetUp();
   setup.chip.geometry = sim::NandGeometry::Small();
   StdNand::ResetModuleStatics();
-  g_StdNandLastFreePageBlock = 0;
 }
 
 void OpsFixture::TearDown() {
@@ -28,7 +26,6 @@ void OpsFixture::BuildProgrammer() {
   programmer_.reset();
   testsupport::ResetModuleAndPlatform();
   StdNand::ResetModuleStatics();
-  g_StdNandLastFreePageBlock = 0;
   auto nand = std::make_unique<sim::NandProgrammer>(setup);
   nand_ = nand.get();
   programmer_ = std::move(nand);
@@ -156,10 +153,6 @@ void OpsFixture::Stop() {
 int OpsFixture::Call(const std::function<int()>& op) {
   int result = -1;
   lastRaise = testsupport::CatchRaise([&] { result = op(); });
-  if (lastRaise.raised) {
-    std::printf("raised %u %s %s:%u\n", lastRaise.code, lastRaise.text.c_str(), lastRaise.file.c_str(),
-                lastRaise.line);
-  }
   return lastRaise.raised ? -1 : result;
 }
 
