@@ -138,7 +138,9 @@ bool StdNand::SetDutsState(uint32_t mask) {
       flashApi->DutStateSet(4, code);
       m_DutState |= bit;
       --count;
-    } else if ((mask & bit) && !(active & bit) && (m_DutState & bit)) {
+    } else if ((mask & bit) && !(active & bit) && (m_DutState & bit) &&
+               !(m_OutOfDeviceDuts & bit)) {
+      // A slot whose block lies outside its device stays off for the block.
       flashApi->DutStateSet(1, code);
       m_DutState &= ~bit;
       ++count;
