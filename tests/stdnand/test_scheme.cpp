@@ -76,15 +76,13 @@ class TestScheme : public BBMgr_Skip {
     for (int s = 0; s < 4; ++s) {
       const std::vector<uint32_t>& list = g_script.markBlocks[s];
       counts[s] = static_cast<int>(list.size());
-      blocks[s] = list.empty() ? nullptr : new uint32_t[list.size()];
-      for (size_t k = 0; k < list.size(); ++k) blocks[s][k] = list[k];
+      blocks[s] = g_script.markBlocks[s].empty() ? nullptr : g_script.markBlocks[s].data();
     }
     *markCount = g_script.markPages;
     return g_script.markAnswer;
   }
   void CleanUpGetBlocksToMarkBad(int* counts, uint32_t** blocks) override {
     for (int s = 0; s < 4; ++s) {
-      delete[] blocks[s];
       blocks[s] = nullptr;
       counts[s] = 0;
     }
