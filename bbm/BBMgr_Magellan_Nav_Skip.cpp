@@ -44,14 +44,10 @@ class BBMgr_Magellan_Nav_Skip : public BadBlockMgr {
   }
 
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override {
-    for (uint32_t s = 0; s < kSockets; ++s) {
-      phys[s] = SkipTranslateSocket(s, logBlock, 0);
-      if (phys[s] >= m_dev_blocks) RaiseError(LM_ERR_OUT_OF_RANGE, nullptr);
-    }
+    SkipTranslateAll(logBlock, phys, 0);
   }
   uint32_t NumBlocksProgGet() override {
-    const uint32_t usable = m_dev_blocks - m_blk_bad_max;
-    return m_image_blocks < usable ? m_image_blocks : usable;
+    return SkipBlockCount();
   }
   uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
   void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],

@@ -28,19 +28,12 @@ void BBMgr_Skip::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) {
   BlockNumTranslate(logBlock, phys, 0);
 }
 
-uint32_t BBMgr_Skip::NumBlocksProgGet() {
-  // The difference wraps when more bad blocks are allowed than the device has.
-  const uint32_t usable = m_dev_blocks - m_blk_bad_max;
-  return m_image_blocks < usable ? m_image_blocks : usable;
-}
+uint32_t BBMgr_Skip::NumBlocksProgGet() { return SkipBlockCount(); }
 
 uint32_t BBMgr_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 void BBMgr_Skip::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4], uint32_t startBlock) {
-  for (uint32_t s = 0; s < kSockets; ++s) {
-    phys[s] = SkipTranslateSocket(s, logBlock, startBlock);
-    if (phys[s] >= m_dev_blocks) RaiseError(LM_ERR_OUT_OF_RANGE, nullptr);
-  }
+  SkipTranslateAll(logBlock, phys, startBlock);
 }
 
 namespace {

@@ -75,8 +75,7 @@ class BBMgr_Skip_BBMark : public BadBlockMgr {
     BlockNumTranslate(logBlock, phys, 0);
   }
   uint32_t NumBlocksProgGet() override {
-    const uint32_t usable = m_dev_blocks - m_blk_bad_max;
-    return m_image_blocks < usable ? m_image_blocks : usable;
+    return SkipBlockCount();
   }
   uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
   void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
@@ -95,10 +94,7 @@ class BBMgr_Skip_BBMark : public BadBlockMgr {
 
   // Skip translation from a start block; 40 past the device end.
   virtual void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4], uint32_t startBlock) {
-    for (uint32_t s = 0; s < kSockets; ++s) {
-      phys[s] = SkipTranslateSocket(s, logBlock, startBlock);
-      if (phys[s] >= m_dev_blocks) RaiseError(LM_ERR_OUT_OF_RANGE, nullptr);
-    }
+    SkipTranslateAll(logBlock, phys, startBlock);
   }
 
   uint16_t* m_special_bb_mark;

@@ -97,9 +97,11 @@ int BadBlockMgr::GetAllBBSchemes() {
   for (int i = 0; i < iNumBBQEntries; ++i) {
     BBQueryFn query = BBQ_Ptrs[i];
     if (query == nullptr) {
+      // The assertion does not return: give the buffer back first.
+      delete[] text;
       ExcErrorMsg(LM_ERR_ASSERT, static_cast<unsigned short>(__LINE__), BaseName(__FILE__),
                   "assert failed: fpQuery!=NULL");
-      continue;
+      return iNumBBQEntries;
     }
     void* name = nullptr;
     void* id = nullptr;

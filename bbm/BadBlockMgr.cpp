@@ -109,8 +109,10 @@ void BadBlockMgr::FreeLists() {
   }
 }
 
-void* BadBlockMgr::operator new(size_t size, ALIGNED_BUF_E) noexcept {
-  return LM_Phapi::AlignedBufGet(static_cast<unsigned>(size));
+void* BadBlockMgr::operator new(size_t size, ALIGNED_BUF_E) {
+  void* p = LM_Phapi::AlignedBufGet(static_cast<unsigned>(size));
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
 }
 
 void BadBlockMgr::operator delete(void* p, ALIGNED_BUF_E) {
@@ -482,6 +484,18 @@ uint32_t BadBlockMgr::SkipTranslateSocket(uint32_t socket, uint32_t logBlock,
     if (k == 0) break;
   }
   return candidate > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(candidate);
+}
+
+void BadBlockMgr::SkipTranslateAll(uint32_t logBlock, uint32_t phys[4], uint32_t startBlock) {
+  for (uint32_t s = 0; s < kSockets; ++s) {
+    phys[s] = SkipTranslateSocket(s, logBlock, startBlock);
+    if (phys[s] >= m_dev_blocks) RaiseError(LM_ERR_OUT_OF_RANGE, nullptr);
+  }
+}
+
+uint32_t BadBlockMgr::SkipBlockCount() const {
+  const uint32_t usable = m_dev_blocks - m_blk_bad_max;
+  return m_image_blocks < usable ? m_image_blocks : usable;
 }
 
 void BadBlockMgr::BlockNumTranslate_Skip(uint32_t logBlock, uint32_t phys[4],

@@ -195,9 +195,10 @@ class BadBlockMgr {
 
   // ---- non-virtual operations -----------------------------------------
   // Objects live in the static buffer; a constructor that raises gives its
-  // block back through the matching placement delete. A null block (no
-  // host table to raise through) makes the new-expression yield null.
-  static void* operator new(size_t size, ALIGNED_BUF_E) noexcept;
+  // block back through the matching placement delete. A full buffer raises
+  // 31 through the host; with no host table to raise through it throws
+  // std::bad_alloc, so a constructor never runs on a null block.
+  static void* operator new(size_t size, ALIGNED_BUF_E);
   static void operator delete(void* p, ALIGNED_BUF_E);
   static void operator delete(void* p);
   // Runs the destructor, then returns the block to the static buffer.
@@ -256,6 +257,12 @@ class BadBlockMgr {
   // Shared skip loop: the physical block with exactly logBlock - startBlock
   // good blocks before it from startBlock on, for one socket's list.
   uint32_t SkipTranslateSocket(uint32_t socket, uint32_t logBlock, uint32_t startBlock) const;
+  // The skip loop for all four sockets; a result at or past the device end
+  // raises 40 (no text) for every socket, active or not.
+  void SkipTranslateAll(uint32_t logBlock, uint32_t phys[4], uint32_t startBlock);
+  // Logical blocks of a plain skip scheme: the smaller of m_image_blocks and
+  // m_dev_blocks - m_blk_bad_max (unsigned; the difference may wrap).
+  uint32_t SkipBlockCount() const;
   // Allocates host memory or raises 553 with `what` in the text.
   void* HostAllocOrRaise(uint32_t bytes, const char* what,
                          uint32_t line = __builtin_LINE(),

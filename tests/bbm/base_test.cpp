@@ -182,23 +182,27 @@ TEST(BadBlockMgrBase, PowerUpChecksFailOnlyTheSocketsConcerned) {
       {"no socket left makes the result true", {{{}, {}, {0}, {}}}, 0,
        {"Block 0 is bad on Skt2"}, {0x4}, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SchemeHarness h;
-    h.SetFeature("Required good block area: Start block", 10);
-    h.SetFeature("Required good block area: Number of blocks", 11);  // 10..20
-    h.Create(1);
-    h.SetSocketFailAnswer(c.failAnswer);
-    h.ClearEventLog();
-    EXPECT_EQ(h.PowerUp(c.bad), c.result);
-    std::vector<std::string> checks;
-    for (const auto& l : h.EventLog()) {
-      if (l.rfind("Skt", 0) != 0) checks.push_back(l);
+  // Every skip-style scheme of the core keeps the base checks.
+  for (uint32_t id : {1u, 6u, 23u, 60u, 181u}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "ID " << id << ": " << c.name);
+      SchemeHarness h;
+      h.SetFeature("Required good block area: Start block", 10);
+      h.SetFeature("Required good block area: Number of blocks", 11);  // 10..20
+      h.SetFeature("Bad Block Marker Offset", 6);
+      h.Create(id);
+      h.SetSocketFailAnswer(c.failAnswer);
+      h.ClearEventLog();
+      EXPECT_EQ(h.PowerUp(c.bad), c.result);
+      std::vector<std::string> checks;
+      for (const auto& l : h.EventLog()) {
+        if (l.rfind("Skt", 0) != 0) checks.push_back(l);
+      }
+      EXPECT_EQ(checks, c.lines);
+      std::vector<uint32_t> masks;
+      for (const auto& f : h.SocketFails()) masks.push_back(f.dutMask);
+      EXPECT_EQ(masks, c.failedMasks);
     }
-    EXPECT_EQ(checks, c.lines);
-    std::vector<uint32_t> masks;
-    for (const auto& f : h.SocketFails()) masks.push_back(f.dutMask);
-    EXPECT_EQ(masks, c.failedMasks);
   }
 }
 
@@ -314,6 +318,19 @@ TEST(BadBlockMgrBase, ConstructorThatRaisesGivesItsBlockBack) {
   ExpectError(SchemeHarness::Raised([&] { h.ConstructOnly(0); }), 553,
               "Invalid setting for \"BB Marker Offset\"");
   EXPECT_EQ(LM_Phapi::QbBlocksOutstanding(), before);
+}
+
+TEST(BadBlockMgrBase, FullStaticBufferRaisesThroughTheHost) {
+  SchemeHarness h;
+  std::vector<void*> held;
+  while (LM_Phapi::QbBlocksOutstanding() < LM_Phapi::kQbMaxBlocks) {
+    held.push_back(LM_Phapi::AlignedBufGet(16));
+  }
+  auto err = SchemeHarness::Raised([&] { h.ConstructOnly(1); });
+  ASSERT_TRUE(err.has_value());
+  EXPECT_EQ(err->code, 31u);
+  EXPECT_FALSE(h.HasScheme());
+  for (auto it = held.rbegin(); it != held.rend(); ++it) LM_Phapi::AlignedBufFree(*it);
 }
 
 }  // namespace

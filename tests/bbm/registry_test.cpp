@@ -148,3 +148,43 @@ TEST(Registry, The257thRegistrationIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+bool LexmarkLike(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
+  return BBSchemeQueryAnswer(q, out, "Lexmark RBA style", 222, "BBMgr_Lexmark_RBA", nullptr);
+}
+
+// Appends entries to the registry for one test and puts it back afterwards.
+class ExtraEntries {
+ public:
+  ExtraEntries() : registered_(BadBlockMgr::iNumBBQEntries) {}
+  ~ExtraEntries() {
+    for (int i = registered_; i < BadBlockMgr::iNumBBQEntries; ++i) BadBlockMgr::BBQ_Ptrs[i] = nullptr;
+    BadBlockMgr::iNumBBQEntries = registered_;
+  }
+  void Add(BadBlockMgr::BBQueryFn query) {
+    BadBlockMgr::BBQ_Ptrs[BadBlockMgr::iNumBBQEntries++] = query;
+  }
+
+ private:
+  int registered_;
+};
+
+TEST(Registry, ListingLineLayoutAndANullEntry) {
+  SchemeHarness h;
+  ExtraEntries extra;
+  // The layout of a name shorter than 30 characters and a two-digit ID.
+  extra.Add(LexmarkLike);
+  h.ClearDebugOutput();
+  BadBlockMgr::GetAllBBSchemes();
+  EXPECT_NE(h.DebugOutput().find("    Lexmark RBA style             \tID=0xDE  "
+                                 "FileName=BBMgr_Lexmark_RBA   \n"),
+            std::string::npos);
+  // A null entry is an assertion.
+  extra.Add(nullptr);
+  ExpectError(SchemeHarness::Raised([] { BadBlockMgr::GetAllBBSchemes(); }), 32,
+              "assert failed: fpQuery!=NULL");
+}
+
+}  // namespace

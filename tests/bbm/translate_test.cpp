@@ -68,8 +68,25 @@ TEST(SkipTranslation, PastTheDeviceEndRaisesOnlyForActiveSocketsInTheBaseRoutine
   s.BlockNumTranslate_Skip(62, phys, 0);
   EXPECT_EQ(phys[1], 64u);
   EXPECT_EQ(phys[0], 62u);
-  // The skip scheme raises for every socket.
+  // The skip schemes' own translation raises for every socket.
   ExpectError(SchemeHarness::Raised([&] { h.Translate(62); }), 40, "");
+}
+
+TEST(SkipTranslation, OtherSkipSchemesRaisePastTheDeviceEndForEverySocket) {
+  SchemeGeometry g;
+  g.dev_blocks = 64;
+  g.image_blocks = 64;
+  g.blk_bad_max = 8;
+  for (uint32_t id : {6u, 23u, 60u, 181u}) {
+    SCOPED_TRACE(testing::Message() << "ID " << id);
+    SchemeHarness other(g);
+    other.SetFeature("Bad Block Marker Offset", 6);
+    other.Create(id);
+    other.PowerUp({{{}, {10, 20}, {}, {}}});
+    other.SetActiveSockets(0xD);
+    EXPECT_EQ(other.Translate(61), (Phys{61, 63, 61, 61}));
+    ExpectError(SchemeHarness::Raised([&] { other.Translate(62); }), 40, "");
+  }
 }
 
 // Every skip-style scheme of the core, with bad blocks in different sockets.

@@ -89,7 +89,21 @@ TEST_F(InitTest, NullHostTableFetchesNothing) {
 }
 
 TEST_F(InitTest, RegisterAddressesFromTheHost) {
+  const size_t from = hostp->Calls().size();
   Init(0x0010, 0);
+  // Fetched in this order, the version register last.
+  std::vector<std::string> fetched;
+  for (size_t i = from; i < hostp->Calls().size(); ++i) {
+    const sim::HostCall& c = hostp->Calls()[i];
+    if (c.service == "FPGARegAddrGet")
+      fetched.push_back(std::to_string(c.args.at(0)));
+    else if (c.service.find("Get") != std::string::npos)
+      fetched.push_back(c.service);
+  }
+  EXPECT_EQ((std::vector<std::string>{"SingleSocketBaseGet", "HostValue14Get", "HostValue15Get", "4",
+                                      "0", "1", "2", "3", "13", "14", "15", "16", "7", "26", "21",
+                                      "8", "9", "5", "12"}),
+            fetched);
   EXPECT_EQ(sim::addr::kSingleDataPort, api->m_SINGLE_DATA_REG.Address());
   EXPECT_EQ(sim::addr::kGangDataPort, api->m_GANG_DATA_REG.Address());
   EXPECT_EQ(sim::addr::kComparePort, api->m_COMPARE_REG.Address());

@@ -31,7 +31,7 @@ std::string ParseError(std::vector<std::string> args) {
 
 TEST(NandhostOptions, RepeatableOptionsTakeOneValueEach) {
   const Options o = Parse({"--bad", "1:3", "--bad", "2:5,4", "--bad", "1:3", "--feature", "Verify Level=0x19",
-                           "erase", "--fault", "prog:4:7:2", "blank", "--range", "2-9"});
+                           "erase", "--fault", "prog:4:7:2", "blank", "--range", "2-9", "--scheme", "0x58"});
   ASSERT_EQ(o.ops.size(), 2u);
   EXPECT_EQ(o.ops[0], Op::Erase);
   EXPECT_EQ(o.ops[1], Op::Blank);
@@ -45,6 +45,7 @@ TEST(NandhostOptions, RepeatableOptionsTakeOneValueEach) {
   EXPECT_EQ(o.faults[0].block, 7u);
   EXPECT_EQ(o.faults[0].page, 2u);
   EXPECT_EQ(o.range, (std::pair<uint32_t, uint32_t>{2, 9}));
+  EXPECT_EQ(o.scheme, 0x58u);
   EXPECT_FALSE(o.demo);
 }
 
@@ -70,6 +71,7 @@ TEST(NandhostOptions, MalformedInputIsOneClearError) {
       {{"--feature", "X=0x100000000", "erase"}, "bad value"},
       {{"--feature", "=3", "erase"}, "empty name"},
       {{"--range", "9-2", "erase"}, "LAST is below FIRST"},
+      {{"--scheme", "Skip", "erase"}, "bad number 'Skip' in --scheme"},
       {{"--range", "3", "erase"}, "FIRST-LAST"},
       {{"--fpga", "accel:7", "erase"}, "revision 3 to 6"},
       {{"--fpga", "fast", "erase"}, "standard or accel"},
@@ -113,8 +115,8 @@ TEST(NandhostReport, HasExactlyTheDocumentedKeys) {
   std::vector<std::string> keys;
   for (const auto& [k, v] : j.items()) keys.push_back(k);
   std::sort(keys.begin(), keys.end());
-  EXPECT_EQ(keys, (std::vector<std::string>{"error", "event_log", "operations", "scheme", "socket_failures",
-                                            "sockets"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"error", "event_log", "host_violations", "operations", "scheme",
+                                            "socket_failures", "sockets"}));
   EXPECT_TRUE(j["error"].is_null());
   EXPECT_EQ(j["scheme"]["name"], "Skip Bad Blocks");
   EXPECT_EQ(j["socket_failures"][0]["address"], 20488);

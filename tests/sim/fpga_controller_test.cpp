@@ -163,6 +163,13 @@ TEST_F(FpgaControllerTest, StateMachineStatusResultsAndReset) {
   set(0x80, 0);
   EXPECT_EQ(0u, sm(0x80) | sm(0x8C) | sm(0xA4));
   EXPECT_EQ(0x415u, sm(0x84));  // configuration survives a reset
+
+  // A standard FPGA has no state machine: a command reaches no chip.
+  fpga->SetVersion(0x0100, 0);
+  const uint64_t cycles = chips[0]->Cycles();
+  set(0x80, 0x200);
+  EXPECT_EQ(0u, sm(0x80) | sm(0x8C));
+  EXPECT_EQ(cycles, chips[0]->Cycles());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace {
 
 // Factory bad blocks of the demo, socket 1 to 4: blocks inside the image's
 // range, so that the Skip scheme moves later image blocks up.
-const std::vector<uint32_t> kDemoBad[kSockets] = {{2, 11}, {5, 6}, {0, 9, 14}, {3}};
+const std::vector<uint32_t> kDemoBad[kSockets] = {{2, 11}, {5, 6}, {1, 9, 14}, {3}};
 
 }  // namespace
 

@@ -175,17 +175,24 @@ std::pair<int, std::vector<uint32_t>> ParseBad(const std::string& text) {
 
 std::optional<Options> ParseOptions(int argc, const char* const* argv) {
   CLI::App app{
-      "Runs the NAND load module on four simulated sockets.\n"
-      "OPs run in the order given inside one power cycle. With no OP and no --image,\n"
-      "a built-in demo runs (16-block image, Skip scheme, factory bad blocks,\n"
-      "erase blank program verify). Sockets are numbered 1 to 4 as the module shows them.\n"
-      "Exit status: 0 all operations returned 0; else the first non-zero result;\n"
-      "100 the module raised an error; 2 bad usage.",
+      "Runs the NAND load module on four simulated sockets, numbered 1 to 4 as the\n"
+      "module's messages show them (Skt4 is DUT index 0).\n"
+      "OPs run in the order given inside one power cycle and stop at the first one that\n"
+      "does not return 0; id returns 0 when the sockets answered, else 2. Program, verify\n"
+      "and read page the user range (default: the image's blocks) through a 16-block\n"
+      "window; past the end of the image the window holds erased pages. read writes\n"
+      "blocks FIRST..LAST of the range, as read from --read-skt, to --read-out.\n"
+      "With no OP and no --image a built-in demo runs: a 16-block image, the Skip scheme,\n"
+      "a few factory bad blocks per socket, erase blank program verify.\n"
+      "Device directories hold skt<N>/block-<BBBB>.bin for every block that is not\n"
+      "erased (64 pages of 4224 bytes, 16-bit units upper byte first).\n"
+      "Exit status: 0 every operation returned 0; else the result of the first that did\n"
+      "not; 100 the module raised an error; 2 bad usage.",
       "nandhost"};
   Options o;
   std::vector<std::string> ops, features, featureFiles, bad, faults;
   std::string sockets, fpga, range;
-  std::optional<uint32_t> scheme;
+  std::string scheme;
   int readSkt = 0;
 
   app.add_option("OP", ops, "id, erase, blank, program, verify, read");
@@ -198,7 +205,7 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv) {
       ->expected(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--scheme", scheme, "bad-block scheme ID (\"Bad block handling type\")");
+  app.add_option("--scheme", scheme, "bad-block scheme ID, decimal or 0x hex (\"Bad block handling type\"; default 1)");
   app.add_option("--sockets", sockets, "populated sockets, e.g. 1,2,3,4");
   app.add_option("--bad", bad, "factory bad blocks SKT:BLOCK[,BLOCK...]; repeatable")
       ->expected(1)
@@ -206,7 +213,7 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--fault", faults,
                  "prog:SKT:BLOCK:PAGE, erase:SKT:BLOCK, flip:SKT:BLOCK:PAGE:UNIT:BIT, busy:SKT, "
-                 "id:SKT:MAKER:DEVICE, empty:SKT; repeatable")
+                 "id:SKT:MAKER:DEVICE, empty:SKT; repeatable (a flip is made after program)")
       ->expected(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -234,7 +241,7 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv) {
   for (const auto& file : featureFiles)
     for (auto& f : ReadFeaturesFile(file)) o.features.push_back(f);
   for (const auto& f : features) o.features.push_back(ParseFeature(f, "--feature"));
-  o.scheme = scheme;
+  if (!scheme.empty()) o.scheme = Number(scheme, "--scheme");
   if (!sockets.empty()) {
     o.sockets.clear();
     for (const auto& s : Split(sockets, ',')) {

@@ -30,7 +30,7 @@ std::string ReportJson(const Report& r) {
   j["scheme"] = {{"id", r.schemeId}, {"name", r.schemeName}};
   j["operations"] = json::array();
   for (const auto& op : r.operations) {
-    json entry = {{"op", op.op}, {"result", op.result}};
+    json entry = {{"op", op.op}, {"result", op.result}, {"calls", op.calls}};
     if (op.raised) entry["result"] = nullptr;
     j["operations"].push_back(entry);
   }
@@ -52,6 +52,7 @@ std::string ReportJson(const Report& r) {
                             {"bad_blocks", s.badBlocks},
                             {"placement", placement}});
   }
+  j["host_violations"] = r.hostViolations;
   // Invalid UTF-8 in a module text must not stop the report.
   return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -38,6 +38,7 @@ struct OperationResult {
   std::string op;
   int result = 0;
   bool raised = false;  // the module raised an error: "result" is null
+  uint32_t calls = 0;   // calls of the module's operation (one per window)
 };
 
 struct Report {
@@ -48,6 +49,9 @@ struct Report {
   std::vector<SocketFailure> socketFailures;
   std::vector<std::string> eventLog;
   std::vector<SocketReport> sockets;  // socket 1 to 4
+  // Rules of the host interface the module broke (an event-log line over
+  // 85 characters, a free of memory the host did not hand out, ...).
+  std::vector<std::string> hostViolations;
 };
 
 // The JSON text, keys in a fixed order, two-space indent, final newline.

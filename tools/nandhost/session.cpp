@@ -111,10 +111,12 @@ class Run {
   FlashAlg64* alg_ = nullptr;
   bool raised_ = false;
   std::FILE* readOut_ = nullptr;
+  uint32_t calls_ = 0;  // module calls of the running operation
 };
 
 template <typename Fn>
 bool Run::Call(Fn&& fn) {
+  ++calls_;
   try {
     fn();
     return true;
@@ -253,6 +255,7 @@ void Run::Collect() {
   for (const sim::SocketFailCall& f : host.SocketFails())
     report_.socketFailures.push_back({f.op, f.mask, f.address, f.value});
   report_.eventLog = host.EventLog();
+  report_.hostViolations = host.Violations();
 
   ChipStore store(*programmer_);
   const sim::NandGeometry& chipGeo = programmer_->Chip(0).Geometry();
@@ -303,10 +306,11 @@ int Run::Execute() {
       for (Op op : o_.ops) {
         progress_.Start(OpName(op));
         const bool raisedBefore = raised_;
+        calls_ = 0;
         const int r = RunOp(op);
         progress_.Stop(r);
         const bool opRaised = raised_ && !raisedBefore;
-        report_.operations.push_back({OpName(op), opRaised ? 0 : r, opRaised});
+        report_.operations.push_back({OpName(op), opRaised ? 0 : r, opRaised, calls_});
         if (op == Op::Program && !opRaised) ApplyFlips(o_.faults, *programmer_);
         if (r != 0) {
           status = r;

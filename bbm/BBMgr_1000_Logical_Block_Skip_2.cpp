@@ -1,0 +1,62 @@
+#include "bbm/BBMgr_1000_Logical_Block_Skip_2.h"
+
+#include <new>
+
+#include "LM_Phapi.h"
+#include "platform/ose.h"
+
+BBMgr_2_1000_LogBlock_Skip::BBMgr_2_1000_LogBlock_Skip(
+    uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
+    uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t dev_width,
+    uint32_t die_avail_start, uint32_t die_image_start, uint32_t die_avail_end,
+    uint32_t die_image_end, uint32_t whole_avail_max, uint32_t bb_mark_offset)
+    : BBMgr_ZoneSkip(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
+                     flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
+                     die_image_end, whole_avail_max, bb_mark_offset) {}
+
+BadBlockMgr* BBMgr_2_1000_LogBlock_Skip::Construct(BB_SCHEME_PARAMS* p) {
+  return new (ALIGNED_BUF) BBMgr_2_1000_LogBlock_Skip(
+      p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size, p->spare_size,
+      p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start, p->die_avail_end,
+      p->die_image_end, p->whole_avail_max, 0);
+}
+
+void BBMgr_2_1000_LogBlock_Skip::Initialize() {
+  m_zone_count = ZoneCountOf(m_dev_blocks);
+  ZoneCountCheck();
+  BadBlockMgr::Initialize();
+}
+
+void BBMgr_2_1000_LogBlock_Skip::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) {
+  const uint32_t zone = logBlock / kZoneLogical;
+  ZoneTranslate(logBlock + kZoneSpare * zone, zone, phys);
+}
+
+uint32_t BBMgr_2_1000_LogBlock_Skip::NumBlocksProgGet() {
+  const uint32_t usable = m_dev_blocks - kZoneSpare * m_zone_count;
+  return m_image_blocks < usable ? m_image_blocks : usable;
+}
+
+uint32_t BBMgr_2_1000_LogBlock_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
+
+// The base checks, then the zone limit: a zone has room for 24 bad blocks.
+bool BBMgr_2_1000_LogBlock_Skip::BadBlocksReadNotify() {
+  if (BadBlockMgr::BadBlocksReadNotify()) return true;
+  return ZoneLimitCheck(
+      kZoneSpare, "Too many bad blocks in DUT%d (Zone %d: %d blks, 24 spare blocks per zone)");
+}
+
+BBMgr_2_1000_LogBlock_Skip::~BBMgr_2_1000_LogBlock_Skip() {
+  dbgprintf("BBMgr_2_1000_LogBlock_Skip: dtor\n");
+}
+
+namespace {
+const char* _BBSchemeName = "1000 Logical Block Skip 2.0";
+const char* _BBFileName = "BBMgr_1000_Logical_Block_Skip_2";
+const uint32_t _BBUniqueID = 54;
+BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_2_1000_LogBlock_Skip::Construct;
+bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
+  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
+}
+const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+}  // namespace

@@ -1,0 +1,54 @@
+#include "bbm/required_good_skip.h"
+
+#include "LM_Phapi.h"
+#include "platform/ose.h"
+
+namespace {
+constexpr uint32_t kLargePageSpareWords = 64;
+}  // namespace
+
+BBMgr_RequiredGoodSkip::BBMgr_RequiredGoodSkip(uint32_t dev_blocks, uint32_t image_blocks,
+                                               uint32_t pages_per_blk, uint32_t blk_bad_max,
+                                               uint32_t page_size, uint32_t spare_size,
+                                               FlashProgAPI* flashapi_p, uint8_t dev_width,
+                                               uint32_t die_avail_start, uint32_t die_image_start,
+                                               uint32_t die_avail_end, uint32_t die_image_end,
+                                               uint32_t whole_avail_max, uint32_t bb_mark_offset)
+    : BBMgr_SkipRule(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
+                     flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
+                     die_image_end, whole_avail_max, bb_mark_offset),
+      m_good_area_start(0),
+      m_good_area_size(0) {}
+
+BBMgr_RequiredGoodSkip::~BBMgr_RequiredGoodSkip() = default;
+
+void BBMgr_RequiredGoodSkip::Initialize() {
+  BadBlockMgr::Initialize();
+  if (m_spare_size != kLargePageSpareWords) {
+    RaiseError(LM_ERR_CONFIG, "Only Large page devices supportted by this BBM now");
+  }
+}
+
+int BBMgr_RequiredGoodSkip::ReportBadBlock(uint16_t sktMask, uint32_t block) {
+  if (!m_initialized) RaiseError(LM_ERR_ASSERT, "not intialized");
+  int result = 0;
+  const bool inRange = block >= m_good_area_start && block - m_good_area_start < m_good_area_size;
+  for (uint32_t i = 0; i < kSockets; ++i) {
+    if ((sktMask & (1u << i)) == 0) continue;
+    if (inRange) {
+      dbgprintf(
+          "%s::ReportBadBlock() ERROR:  badblk#%d found within the block#%d~#%d is not "
+          "allowed\n",
+          SchemeClassName(), static_cast<int>(block), static_cast<int>(m_good_area_start),
+          static_cast<int>(m_good_area_start + m_good_area_size - 1));
+      if (m_flashapi_p->SocketFail(6, 1u << i, block * 4096u + 2048u, 0) == 0) result = 1;
+      continue;
+    }
+    ++m_bad_blks_found[i];
+    if (m_bad_blks_listed[i] <= m_blk_bad_max) {
+      m_bad_blks[i][m_bad_blks_listed[i]].blk = block;
+      ++m_bad_blks_listed[i];
+    }
+  }
+  return result;
+}

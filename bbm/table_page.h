@@ -1,0 +1,37 @@
+// Fixed-offset table pages.
+//
+// Schemes that hand the engine a page of their own (a bad-block table, a
+// rewritten header page) build it in a buffer of one full page: named fields
+// at fixed byte offsets, every other byte erased (0xFF). Multi-byte fields go
+// through the byte-order helpers (ByteOrder.h), byte by byte, so the page is
+// the same on every host whatever its byte order.
+#pragma once
+
+#include <cstdint>
+
+namespace bbm {
+
+// Writes fields into a page buffer of a known size. Every write is checked
+// against the size: a field that would end past the page is not written and
+// the write answers false, so a page can never overflow its buffer. Callers
+// refuse geometries their layout does not fit before they build a page.
+class TablePageWriter {
+ public:
+  // Erases the whole page (0xFF) first.
+  TablePageWriter(uint8_t* page, uint32_t size);
+
+  bool Fits(uint32_t offset, uint32_t length) const;
+  bool Bytes(uint32_t offset, const void* src, uint32_t length);
+  bool Byte(uint32_t offset, uint8_t value);
+  bool Le16(uint32_t offset, uint16_t value);
+  bool Le32(uint32_t offset, uint32_t value);
+
+  uint8_t* Page() const { return m_page; }
+  uint32_t Size() const { return m_size; }
+
+ private:
+  uint8_t* m_page;
+  uint32_t m_size;
+};
+
+}  // namespace bbm

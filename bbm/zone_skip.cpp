@@ -1,0 +1,58 @@
+#include "bbm/zone_skip.h"
+
+#include <cstdio>
+
+#include "LM_Phapi.h"
+
+BBMgr_ZoneSkip::BBMgr_ZoneSkip(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
+                               uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
+                               FlashProgAPI* flashapi_p, uint8_t dev_width,
+                               uint32_t die_avail_start, uint32_t die_image_start,
+                               uint32_t die_avail_end, uint32_t die_image_end,
+                               uint32_t whole_avail_max, uint32_t bb_mark_offset)
+    : BadBlockMgr(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
+                  flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
+                  die_image_end, whole_avail_max, bb_mark_offset),
+      m_zone_count(0) {}
+
+BBMgr_ZoneSkip::~BBMgr_ZoneSkip() = default;
+
+uint16_t BBMgr_ZoneSkip::ZoneCountOf(uint32_t devBlocks) {
+  return static_cast<uint16_t>(devBlocks / kZoneBlocks);
+}
+
+void BBMgr_ZoneSkip::ZoneCountCheck() const {
+  if (m_zone_count == 0) {
+    RaiseError(LM_ERR_CONFIG,
+               "Device does not contain the correct number of blocks for this method");
+  }
+}
+
+void BBMgr_ZoneSkip::ZoneTranslate(uint32_t startBlock, uint32_t zone, uint32_t phys[4]) const {
+  for (uint32_t i = 0; i < kSockets; ++i) {
+    phys[i] = SkipTranslateSocket(i, startBlock, kZoneBlocks * zone);
+    if (phys[i] >= m_dev_blocks) RaiseError(LM_ERR_OUT_OF_RANGE, nullptr);
+  }
+}
+
+bool BBMgr_ZoneSkip::ZoneLimitCheck(uint32_t limit, const char* format) {
+  bool result = false;
+  for (uint32_t i = 0; i < kSockets; ++i) {
+    for (uint32_t zone = 0; zone < m_zone_count; ++zone) {
+      const uint32_t first = kZoneBlocks * zone;
+      uint32_t count = 0;
+      for (uint32_t k = 0; k < m_bad_blks_listed[i]; ++k) {
+        const uint32_t b = m_bad_blks[i][k].blk;
+        if (b >= first && b - first < kZoneBlocks) ++count;
+      }
+      if (count <= limit) continue;
+      char line[128];
+      std::snprintf(line, sizeof line, format, static_cast<int>(SocketNumChange(i + 1)),
+                    static_cast<int>(zone), static_cast<int>(count));
+      EventLog(line);
+      if (m_flashapi_p->SocketFail(6, 1u << i, 0, 1) == 0) result = true;
+      break;
+    }
+  }
+  return result;
+}
