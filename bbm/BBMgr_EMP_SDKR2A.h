@@ -1,0 +1,31 @@
+// Scheme "EMP File System for SDKR2A" (ID 146): the skip placement, with
+// the target file system's two fixed blocks, block 0 (MBBS) and block 1
+// (IFBS), required good in every socket, and a fixed special bad-block
+// mark record that names spare units 0, 1 and 5 (code 3 each). Page data
+// come from the image unchanged.
+#pragma once
+
+#include "bbm/skip_common.h"
+
+class BBMgr_EMP_SDKR2A : public BBMgr_SkipRule {
+ public:
+  BBMgr_EMP_SDKR2A(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
+                   uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
+                   FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
+                   uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
+                   uint32_t whole_avail_max, uint32_t bb_mark_offset);
+
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+
+  // Base Initialize, then the mark record (kept when it exists). Errors 553.
+  void Initialize() override;
+  void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
+                   ImagePageInfo& info) override;
+  // Base checks; then every socket with block 0 or 1 listed bad is failed.
+  bool BadBlocksReadNotify() override;
+  bool HasSpecialBBmark() override;
+  uint16_t* GetSpecialBBmark() override;
+  ~BBMgr_EMP_SDKR2A() override;
+
+  uint16_t* m_special_bb_mark;  // host memory, null until Initialize
+};

@@ -1,0 +1,45 @@
+// Scheme "Skip HCC EFFS" (ID 166): the skip placement of "Skip Bad Blocks",
+// and the last page of logical block 0 replaced, per socket, by a bad-block
+// table page for the target's flash file system. The page layout is
+// described at the top of BBMgr_Skip_HCC_EFFS.cpp.
+#pragma once
+
+#include "bbm/BBMgr_Skip.h"
+
+class BBMgr_Skip_HCC_EFFS : public BBMgr_Skip {
+ public:
+  BBMgr_Skip_HCC_EFFS(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
+                      uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
+                      FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
+                      uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
+                      uint32_t whole_avail_max, uint32_t bb_mark_offset);
+
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
+
+  // Base Initialize; refuses a page too small for the table or a bad-block
+  // limit whose list would not fit (553); then the four table pages.
+  void Initialize() override;
+  // Logical block 0, last page: each socket's table page; else the image.
+  void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
+                   ImagePageInfo& info) override;
+  // Base checks, then the four table pages rebuilt; the base result.
+  bool BadBlocksReadNotify() override;
+  ~BBMgr_Skip_HCC_EFFS() override;
+
+  // The parity code of `length` bytes (whole 32-bit words only) into
+  // out[0..3], least significant byte first.
+  void CalculateECC_SpareArea(unsigned char* out, unsigned char* data, uint32_t length);
+
+  uint32_t m_table_page_size;            // bytes: full page with spare area
+  unsigned char* m_table_page[kSockets];  // host memory, null until Initialize
+
+ private:
+  void TablePageBuild(uint32_t socket);
+};
+
+// The table page's CRC: bits least significant first, register starting at
+// 1, polynomial 0x84088000, no final inversion.
+uint32_t HccEffsCrc(const unsigned char* data, uint32_t length);
+// The table page's parity code: the XOR, over every 1 bit k of the data
+// (bit 0 of byte 0 is k = 0), of (k << 16) | (0xFFFF - k).
+uint32_t HccEffsParity(const unsigned char* data, uint32_t length);
