@@ -109,8 +109,10 @@ void BadBlockMgr::FreeLists() {
   }
 }
 
-void* BadBlockMgr::operator new(size_t size, ALIGNED_BUF_E) noexcept {
-  return LM_Phapi::AlignedBufGet(static_cast<unsigned>(size));
+void* BadBlockMgr::operator new(size_t size, ALIGNED_BUF_E) {
+  void* p = LM_Phapi::AlignedBufGet(static_cast<unsigned>(size));
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
 }
 
 void BadBlockMgr::operator delete(void* p, ALIGNED_BUF_E) {

@@ -195,9 +195,10 @@ class BadBlockMgr {
 
   // ---- non-virtual operations -----------------------------------------
   // Objects live in the static buffer; a constructor that raises gives its
-  // block back through the matching placement delete. A null block (no
-  // host table to raise through) makes the new-expression yield null.
-  static void* operator new(size_t size, ALIGNED_BUF_E) noexcept;
+  // block back through the matching placement delete. A full buffer raises
+  // 31 through the host; with no host table to raise through it throws
+  // std::bad_alloc, so a constructor never runs on a null block.
+  static void* operator new(size_t size, ALIGNED_BUF_E);
   static void operator delete(void* p, ALIGNED_BUF_E);
   static void operator delete(void* p);
   // Runs the destructor, then returns the block to the static buffer.

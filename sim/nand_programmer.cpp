@@ -9,12 +9,19 @@ NandProgrammer::NandProgrammer(const NandSetup& setup) : setup_(setup) {
   fpga_->SetVersion(setup.fpga_version, setup.fpga_revision);
   fpga_->SetWiring(setup.wiring);
   fpga_->SetBusHold(setup.bus_hold);
+  NandChipConfig config = setup.chip;
+  config.bus_hold = setup.bus_hold;
   for (unsigned n = 0; n < 4; ++n) {
-    NandChipConfig config = setup.chip;
-    config.bus_hold = setup.bus_hold;
-    chips_[n] = &Own(std::make_unique<NandChip>(config));
-    chips_[n]->SetPresent(((setup.chips_present >> n) & 1u) != 0);
-    fpga_->SetChip(n, chips_[n]);
+    const bool present = ((setup.chips_present >> n) & 1u) != 0;
+    for (size_t die = 0; die <= setup.die_ce_pins.size(); ++die) {
+      NandChip* chip = &Own(std::make_unique<NandChip>(config));
+      chip->SetPresent(present);
+      chips_[n].push_back(chip);
+      if (die == 0)
+        fpga_->SetChip(n, chip);
+      else
+        fpga_->AddDie(n, chip, setup.die_ce_pins[die - 1]);
+    }
   }
 
   SimHost& host = Host();
@@ -22,11 +29,12 @@ NandProgrammer::NandProgrammer(const NandSetup& setup) : setup_(setup) {
   host.AddPinObserver([fpga](const PinEvent& event) {
     if (event.service == PinEvent::kPinSet) fpga->HostPinSet(event.pin, event.level);
   });
-  std::array<NandChip*, 4> chips = chips_;
+  std::array<std::vector<NandChip*>, 4> chips = chips_;
   host.AddSupplyObserver([chips](unsigned supply, uint16_t level, uint32_t) {
     if (supply != 1) return;  // VCC
-    for (NandChip* chip : chips)
-      if (chip->Powered() != (level != 0)) chip->SetPower(level != 0);
+    for (const std::vector<NandChip*>& dies : chips)
+      for (NandChip* chip : dies)
+        if (chip->Powered() != (level != 0)) chip->SetPower(level != 0);
   });
   host.AddWaitHook([this](unsigned, uint32_t) { RunChipsUntilIdle(); });
 
@@ -38,7 +46,8 @@ NandProgrammer::NandProgrammer(const NandSetup& setup) : setup_(setup) {
 }
 
 void NandProgrammer::RunChipsUntilIdle() {
-  for (NandChip* chip : chips_) chip->RunUntilIdle();
+  for (const std::vector<NandChip*>& dies : chips_)
+    for (NandChip* chip : dies) chip->RunUntilIdle();
 }
 
 }  // namespace sim

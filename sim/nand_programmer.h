@@ -3,7 +3,8 @@
 // wired together:
 //
 //   - chip enable: the host's pin service (HostSlot06) drives the CE pin of
-//     the adapter's wiring (pin 8 for the module's device);
+//     the adapter's wiring (pin 8 for the module's device) and those of
+//     further dies;
 //   - power: a chip is powered while the host's supply 1 (VCC) is not 0;
 //   - time: the host's wait services (HostSlot11, HostSlot12) run every
 //     chip until it is idle;
@@ -22,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "sim/hw/fpga_controller.h"
 #include "sim/hw/nand_chip.h"
@@ -35,6 +37,9 @@ struct NandSetup {
   uint8_t fpga_revision = 5;
   AdapterWiring wiring;         // the device's: CE pin 8, ALE A30, CLE A29
   unsigned chips_present = 0xF; // bit n: a chip sits in DUT n
+  // Host CE pins of the dies after the first (the first is on the wiring's
+  // CE pin); each die is a chip of the configured geometry. Empty: one die.
+  std::vector<uint32_t> die_ce_pins;
   uint16_t bus_hold = 0xFFFF;   // what an empty socket reads
 };
 
@@ -43,8 +48,10 @@ class NandProgrammer : public Programmer {
   explicit NandProgrammer(const NandSetup& setup = NandSetup());
 
   FpgaController& Fpga() { return *fpga_; }
-  // The chip of DUT n (0..3); an empty socket has a chip marked absent.
-  NandChip& Chip(unsigned dut) { return *chips_[dut]; }
+  // The chip of DUT n (0..3) and die d; an empty socket has chips marked
+  // absent.
+  NandChip& Chip(unsigned dut, unsigned die = 0) { return *chips_[dut].at(die); }
+  unsigned Dies() const { return static_cast<unsigned>(chips_[0].size()); }
   const NandSetup& Setup() const { return setup_; }
 
   // Runs every chip until it is idle (what the host's wait services do).
@@ -53,7 +60,7 @@ class NandProgrammer : public Programmer {
  private:
   NandSetup setup_;
   FpgaController* fpga_;
-  std::array<NandChip*, 4> chips_{};
+  std::array<std::vector<NandChip*>, 4> chips_;
 };
 
 }  // namespace sim

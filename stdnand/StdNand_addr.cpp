@@ -138,7 +138,9 @@ bool StdNand::SetDutsState(uint32_t mask) {
       flashApi->DutStateSet(4, code);
       m_DutState |= bit;
       --count;
-    } else if ((mask & bit) && !(active & bit) && (m_DutState & bit)) {
+    } else if ((mask & bit) && !(active & bit) && (m_DutState & bit) &&
+               !(m_OutOfDeviceDuts & bit)) {
+      // A slot whose block lies outside its device stays off for the block.
       flashApi->DutStateSet(1, code);
       m_DutState &= ~bit;
       ++count;
@@ -202,7 +204,7 @@ int StdNand::BlkAddSet(uint8_t command, bool waitAndRepeat, uint32_t block,
   uint16_t cycles[6][4] = {};
   for (uint32_t n = 0; n < 4; ++n) {
     const uint32_t row = dieBlocks[n] * m_PagesPerBlock + (page & 0xFFFFu);
-    for (uint32_t k = 0; k + cols < 6; ++k) {
+    for (uint32_t k = 0; k < 4 && k + cols < 6; ++k) {
       cycles[cols + k][n] = static_cast<uint16_t>((row >> (8 * k)) & 0xFFu);
     }
   }

@@ -262,7 +262,10 @@ void StdNand::DetectTable() {
     if (!SafetyIdCheck(b, badFindings)) break;
     SwitchToDie(dieIndex[0], dieIndex);
     if (PageReadSetup(b, dieBlocks, pg) != 0) break;
+    // One read cycle per word latches each DUT's word in its read-data
+    // register.
     for (uint32_t w = 0; w < m_PageWords; ++w) {
+      m_nandapi_p->SetDataPins(0xFFFF, true);
       GangRead();
       for (uint32_t s = 0; s < 4; ++s) pages[s][w] = *IoPtr<uint16_t>(m_FpgaReg[s]);
     }
@@ -330,8 +333,11 @@ int StdNand::DetectDefault(uint8_t* info) {
     record = default_BBmark_16bitsmallpage;
   }
   const bool large = LargePage(ApiFlags());
-  const uint32_t column =
-      (special ? 0u : static_cast<uint32_t>(m_BadBlkmarkOffset)) + (large ? m_PageMainWords : 0u);
+  // A record names its units from the first spare unit on (the built-in
+  // one included: "BB: mark position" puts its code at the position), so
+  // the read starts there; without one it starts at the mark.
+  const uint32_t column = (record != nullptr ? 0u : static_cast<uint32_t>(m_BadBlkmarkOffset)) +
+                          (large ? m_PageMainWords : 0u);
   uint16_t markMask = m_BBMarkCompMask;
   if (m_DataWidth == 16 && m_bUse8BitBadBlockMarking) markMask = m_bByteLaneSwap ? 0xFF00 : 0x00FF;
 

@@ -82,7 +82,8 @@ uint16_t StdNand::SpecialBBmarkCompare(const uint16_t* record) {
   }
 
   DeviceProbe probe(m_nandapi_p->m_GANG_DATA_REG, mask, invert, takingPart);
-  const uint16_t result = SpecialBBmarkEvaluate(record, m_PageSpareWords + 1, probe);
+  // The walk stays inside the spare area: a unit past it is not read.
+  const uint16_t result = SpecialBBmarkEvaluate(record, m_PageSpareWords, probe);
   *mask = savedMask;
   *compare = 0xFFFF;
   return result;

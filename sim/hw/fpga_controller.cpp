@@ -48,6 +48,21 @@ uint32_t BitCount(uint32_t v) {
   return n;
 }
 
+// The bit of a host pin's group in the extended pin register, or -1 for a
+// pin without one.
+int ExtGroupShift(uint32_t pin) {
+  switch (pin) {
+    case 225: return 0;
+    case 226: return 4;
+    case 227: return 8;
+    case 228: return 12;
+    case 4:
+    case 8: return 16;
+    case 26: return 20;
+    default: return -1;
+  }
+}
+
 uint32_t WidthMask(unsigned width) {
   return width == 8 ? 0xFFu : width == 16 ? 0xFFFFu : 0xFFFFFFFFu;
 }
@@ -79,10 +94,39 @@ bool FpgaController::Accelerated() const {
 // failed or switched off.
 bool FpgaController::DutEnabled(unsigned dut) const { return ((Dut() >> (12 + dut)) & 1u) != 0; }
 
-void FpgaController::HostPinSet(uint32_t pin, uint32_t level) {
-  if (wiring_.legacy || pin != wiring_.ce_pin) return;
-  host_ce_high_ = level != 0;
+void FpgaController::SetWiring(const AdapterWiring& wiring) {
+  wiring_ = wiring;
+  for (auto& dies : dies_)
+    if (!dies.empty()) dies.front().ce_pin = wiring.ce_pin;
   UpdateChipEnables();
+}
+
+void FpgaController::SetChip(unsigned dut, NandChip* chip) {
+  dies_[dut].clear();
+  if (chip != nullptr) dies_[dut].push_back({chip, wiring_.ce_pin, true});
+  UpdateChipEnables();
+}
+
+void FpgaController::AddDie(unsigned dut, NandChip* chip, uint32_t ce_pin) {
+  dies_[dut].push_back({chip, ce_pin, true});
+  UpdateChipEnables();
+}
+
+NandChip* FpgaController::Chip(unsigned dut, unsigned die) const {
+  return die < dies_[dut].size() ? dies_[dut][die].chip : nullptr;
+}
+
+void FpgaController::HostPinSet(uint32_t pin, uint32_t level) {
+  if (wiring_.legacy) return;
+  bool any = false;
+  for (auto& dies : dies_) {
+    for (Die& die : dies) {
+      if (die.ce_pin != pin) continue;
+      die.host_ce_high = level != 0;
+      any = true;
+    }
+  }
+  if (any) UpdateChipEnables();
 }
 
 void FpgaController::UpdateChipEnables() {
@@ -90,13 +134,17 @@ void FpgaController::UpdateChipEnables() {
   const bool ext_on = (Selector(kSelExtCfg) & kExtPinEnable) != 0;
   const uint32_t ext = sm_regs_[(kExtPin - kSmFirst) / 4];
   for (unsigned n = 0; n < 4; ++n) {
-    if (chips_[n] == nullptr) continue;
-    bool high = wiring_.legacy ? ((adx >> n) & 1u) != 0 : host_ce_high_;
-    // Revision 5 and later: a DUT-specific chip enable in the "pin 8" group.
-    if (!wiring_.legacy && ext_on && ((ext >> (16 + n)) & 1u) != 0) high = true;
-    if (chips_[n]->ChipEnableHigh() != high) chips_[n]->SetChipEnableHigh(high);
+    for (const Die& die : dies_[n]) {
+      bool high = wiring_.legacy ? ((adx >> n) & 1u) != 0 : die.host_ce_high;
+      // Revision 5 and later: a DUT-specific chip enable in the pin's group.
+      const int shift = ExtGroupShift(die.ce_pin);
+      if (!wiring_.legacy && ext_on && shift >= 0 && ((ext >> (shift + n)) & 1u) != 0) high = true;
+      if (die.chip->ChipEnableHigh() != high) die.chip->SetChipEnableHigh(high);
+    }
   }
 }
+
+bool FpgaController::Selected(const Die& die) const { return !die.chip->ChipEnableHigh(); }
 
 // ---- Processor-driven cycles ----
 
@@ -108,17 +156,44 @@ FpgaController::Cycle FpgaController::ProcessorCycle() const {
 }
 
 uint16_t FpgaController::ChipRead(unsigned dut) {
-  return chips_[dut] != nullptr ? chips_[dut]->ReadData() : bus_hold_;
+  const std::vector<Die>& dies = dies_[dut];
+  if (dies.empty()) return bus_hold_;
+  bool driven = false;
+  uint16_t value = 0xFFFF;
+  for (const Die& die : dies) {
+    if (!Selected(die)) continue;
+    value = static_cast<uint16_t>(value & die.chip->ReadData());
+    driven = true;
+  }
+  return driven ? value : dies.front().chip->ReadData();
 }
 
 void FpgaController::ChipWrite(unsigned dut, Cycle cycle, uint16_t value) {
-  NandChip* chip = chips_[dut];
-  if (chip == nullptr) return;
-  switch (cycle) {
-    case Cycle::kCommand: chip->WriteCommand(value); break;
-    case Cycle::kAddress: chip->WriteAddress(value); break;
-    case Cycle::kData: chip->WriteData(value); break;
+  const std::vector<Die>& dies = dies_[dut];
+  if (dies.empty()) return;
+  auto deliver = [cycle, value](NandChip* chip) {
+    switch (cycle) {
+      case Cycle::kCommand: chip->WriteCommand(value); break;
+      case Cycle::kAddress: chip->WriteAddress(value); break;
+      case Cycle::kData: chip->WriteData(value); break;
+    }
+  };
+  bool delivered = false;
+  for (const Die& die : dies) {
+    if (!Selected(die)) continue;
+    deliver(die.chip);
+    delivered = true;
   }
+  // With no die selected the first one sees the cycle (and notes it).
+  if (!delivered) deliver(dies.front().chip);
+}
+
+// The dies of a DUT share its ready/busy line, selected or not.
+bool FpgaController::RunDutUntilIdle(unsigned dut) {
+  bool idle = true;
+  for (const Die& die : dies_[dut])
+    if (!die.chip->RunUntilIdle()) idle = false;
+  return idle;
 }
 
 void FpgaController::GangWrite(uint16_t value) {
@@ -333,7 +408,7 @@ void FpgaController::SmRun(uint32_t command) {
   sm_busy_left_ = sm_busy_polls_;
   unsigned mask = 0;
   for (unsigned n = 0; n < 4; ++n)
-    if (DutEnabled(n) && chips_[n] != nullptr) mask |= 1u << n;
+    if (DutEnabled(n) && !dies_[n].empty()) mask |= 1u << n;
   const bool second = (sm_regs_[(kStart - kSmFirst) / 4] & 0x20000000u) != 0;
   if (command & 0x100u)
     SmProgram(mask, second);
@@ -367,7 +442,7 @@ void FpgaController::SmAddress(unsigned dut_mask, bool second) {
 void FpgaController::SmWaitReady(unsigned dut_mask) {
   for (unsigned n = 0; n < 4; ++n) {
     if ((dut_mask & (1u << n)) == 0) continue;
-    if (!chips_[n]->RunUntilIdle()) sm_dut_busy_ = static_cast<uint8_t>(sm_dut_busy_ | (1u << n));
+    if (!RunDutUntilIdle(n)) sm_dut_busy_ = static_cast<uint8_t>(sm_dut_busy_ | (1u << n));
   }
 }
 

@@ -20,6 +20,13 @@
 // wiring bits 0-3 of the address-line register are the per-DUT chip enables
 // (low selects) and CLE/ALE are bits 4 and 5.
 //
+// Dies. A DUT holds one chip per die, each selected by its own host pin
+// (the first die by the adapter's CE pin); on revision 5 and later the
+// extended pin group of that pin, while enabled and high, deselects the
+// die of that DUT. A cycle goes to the selected dies of a DUT (to the
+// first die when none is selected, which then notes it), and a read
+// returns what the selected dies drive (ANDed when several drive).
+//
 // Page state machine (accelerated versions). Control 0x100 programs a page,
 // 0x200/0x400 compare one, 0x10000 resets. The chosen page buffer and
 // address slot are the first or the second by bit 29 of the length word.
@@ -87,10 +94,15 @@ class FpgaController : public ProgrammerRegisters {
   // revision 3..6; any other value for refusal tests. 0xF111 revision 5 at
   // first.
   void SetVersion(uint16_t version, uint8_t revision);
-  void SetWiring(const AdapterWiring& wiring) { wiring_ = wiring; }
+  // The first die of every DUT follows the wiring's CE pin.
+  void SetWiring(const AdapterWiring& wiring);
   const AdapterWiring& Wiring() const { return wiring_; }
-  void SetChip(unsigned dut, NandChip* chip) { chips_[dut] = chip; }
-  NandChip* Chip(unsigned dut) const { return chips_[dut]; }
+  // The chip of a DUT's first die, on the adapter's CE pin.
+  void SetChip(unsigned dut, NandChip* chip);
+  // A further die of a DUT, selected by host pin ce_pin.
+  void AddDie(unsigned dut, NandChip* chip, uint32_t ce_pin);
+  NandChip* Chip(unsigned dut, unsigned die = 0) const;
+  size_t Dies(unsigned dut) const { return dies_[dut].size(); }
   // What a read returns where no chip drives the bus.
   void SetBusHold(uint16_t value) { bus_hold_ = value; }
   // Status reads that show busy after a state-machine command.
@@ -99,7 +111,8 @@ class FpgaController : public ProgrammerRegisters {
   void SetBusMode8Bit(bool on) { bus_mode_8bit_ = on; }
   FpgaFaults& Inject() { return faults_; }
 
-  // Chip enable from the host's pin service (the adapter's CE pin).
+  // Chip enable from the host's pin service: the pin of each die (the
+  // adapter's CE pin for the first).
   void HostPinSet(uint32_t pin, uint32_t level);
 
   uint32_t SmReg(uint32_t offset) const;
@@ -129,12 +142,19 @@ class FpgaController : public ProgrammerRegisters {
 
  private:
   enum class Cycle { kCommand, kAddress, kData };
+  struct Die {
+    NandChip* chip;
+    uint32_t ce_pin;
+    bool host_ce_high;  // the host's level of ce_pin
+  };
 
   bool DutEnabled(unsigned dut) const;
   Cycle ProcessorCycle() const;
   void UpdateChipEnables();
 
+  bool Selected(const Die& die) const;
   uint16_t ChipRead(unsigned dut);
+  bool RunDutUntilIdle(unsigned dut);
   void ChipWrite(unsigned dut, Cycle cycle, uint16_t value);
   uint16_t GangRead();
   void GangWrite(uint16_t value);
@@ -160,10 +180,9 @@ class FpgaController : public ProgrammerRegisters {
   unsigned SmWidth() const;
 
   AdapterWiring wiring_;
-  std::array<NandChip*, 4> chips_{};
+  std::array<std::vector<Die>, 4> dies_;
   uint16_t bus_hold_ = 0xFFFF;
   bool bus_mode_8bit_ = false;
-  bool host_ce_high_ = true;
   FpgaFaults faults_;
 
   uint16_t compare_value_ = 0;

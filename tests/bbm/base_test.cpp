@@ -320,4 +320,17 @@ TEST(BadBlockMgrBase, ConstructorThatRaisesGivesItsBlockBack) {
   EXPECT_EQ(LM_Phapi::QbBlocksOutstanding(), before);
 }
 
+TEST(BadBlockMgrBase, FullStaticBufferRaisesThroughTheHost) {
+  SchemeHarness h;
+  std::vector<void*> held;
+  while (LM_Phapi::QbBlocksOutstanding() < LM_Phapi::kQbMaxBlocks) {
+    held.push_back(LM_Phapi::AlignedBufGet(16));
+  }
+  auto err = SchemeHarness::Raised([&] { h.ConstructOnly(1); });
+  ASSERT_TRUE(err.has_value());
+  EXPECT_EQ(err->code, 31u);
+  EXPECT_FALSE(h.HasScheme());
+  for (auto it = held.rbegin(); it != held.rend(); ++it) LM_Phapi::AlignedBufFree(*it);
+}
+
 }  // namespace

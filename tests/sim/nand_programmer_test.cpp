@@ -135,5 +135,62 @@ TEST_F(NandProgrammerTest, SuppliesChipEnableAndTheWaitServiceReachTheChips) {
   EXPECT_EQ(0x1234, programmer->Chip(2).Unit(1, 1, 0));
 }
 
+// Two dies per DUT, the second on host pin 26: each answers while its own
+// pin is low, and the other sees nothing.
+TEST_F(NandProgrammerTest, EachDieAnswersOnItsOwnChipEnable) {
+  NandSetup setup;
+  setup.chip.geometry = NandGeometry::Small();
+  setup.die_ce_pins = {26};
+  programmer = std::make_unique<NandProgrammer>(setup);
+  ASSERT_EQ(2u, programmer->Dies());
+  for (unsigned n = 0; n < 4; ++n) programmer->Chip(n, 1).SetId({0x00EC, 0x00BD});
+  Host().Supply1Set(180, 0);
+
+  struct Case {
+    uint32_t pin;      // driven low, the other high
+    unsigned die;      // the die that answers
+    uint16_t device;   // its device unit
+  } cases[] = {{8, 0, 0x00BC}, {26, 1, 0x00BD}};
+  for (const Case& c : cases) {
+    Host().HostSlot06(8, c.pin == 8 ? 0 : 1, 0, 0);
+    Host().HostSlot06(26, c.pin == 26 ? 0 : 1, 0, 0);
+    const uint64_t other = programmer->Chip(2, 1 - c.die).Cycles();
+    Cmd(0x90);
+    Addr(0x00);
+    EXPECT_EQ(0u, Differs(0x00EC));
+    EXPECT_EQ(0u, Differs(c.device)) << c.pin;
+    EXPECT_EQ(other, programmer->Chip(2, 1 - c.die).Cycles()) << c.pin;
+  }
+
+  // A program on die 1 stays there; the wait service runs both dies.
+  Cmd(0x80);
+  for (uint8_t a : {0, 0, 3, 0, 0}) Addr(a);
+  platform::RegWrite16(addr::kGangDataPort, 0x0F0F);
+  Cmd(0x10);
+  Host().HostSlot11(50000);
+  for (unsigned n = 0; n < 4; ++n) {
+    EXPECT_FALSE(programmer->Chip(n, 1).IsBusy());
+    EXPECT_EQ(0x0F0F, programmer->Chip(n, 1).Unit(0, 3, 0));
+    EXPECT_TRUE(programmer->Chip(n, 0).PageErased(0, 3));
+  }
+
+  // Revision 5: a high extended pin of die 1's group deselects that die of
+  // its DUT only.
+  Cmd(0x70);
+  EXPECT_EQ(0u, Differs(0x00E0));
+  platform::RegWrite32(addr::kFpgaBase + 0xA8, 1u << (20 + 2));
+  platform::RegWrite16(addr::SelectorAddr(5), 0x4000);
+  EXPECT_TRUE(programmer->Chip(2, 1).ChipEnableHigh());
+  EXPECT_EQ(0x4u, Differs(0x00E0));
+  platform::RegWrite16(addr::SelectorAddr(5), 0);
+  EXPECT_EQ(0u, Differs(0x00E0));
+
+  // With no die selected the first die notes the stray cycle.
+  Host().HostSlot06(26, 1, 0, 0);
+  Cmd(0x70);
+  EXPECT_EQ(1u, programmer->Chip(0, 0).WarningCount(NandWarning::kCycleWhileDeselected));
+  EXPECT_EQ(0u, programmer->Chip(0, 1).WarningTotal()) << programmer->Chip(0, 1).WarningsText();
+}
+
 }  // namespace
 }  // namespace sim

@@ -21,6 +21,7 @@
 #include "sim/host/sim_host.h"
 #include "sim/nand_programmer.h"
 #include "stdnand/StdNand.h"
+#include "tests/stdnand/test_scheme.h"
 #include "tests/support/host_fixture.h"
 
 namespace enginetest {
@@ -54,6 +55,7 @@ class EngineTest : public testsupport::HostFixture {
   void SetUp() override {
     HostFixture::SetUp();
     StdNand::ResetModuleStatics();
+    ResetScript();
     programmer_.reset();
     auto nand = std::make_unique<sim::NandProgrammer>(Setup());
     nand_ = nand.get();
