@@ -309,6 +309,7 @@ void StdNand::Initialize() {
     m_pPreProgBlocks = static_cast<uint8_t*>(
         HostAllocOrRaise(bytes, "No enough memory m_pPreProgBlocks"));
     std::memset(m_pPreProgBlocks, 0, bytes);
+    m_PreProgFlagCount = bytes;
     dbgprintf("#%d blocks needs to be pre-programmed!\n", preProg);
   }
 

@@ -28,6 +28,8 @@ TEST(NandhostCli, UsageProblemsExitWith2AndOneLine) {
       {{"--sockets", "1,2", "--fault", "empty:3", "erase"}, "not populated"},
       {{"--sockets", "1,2", "read", "--read-skt", "4", "--read-out", dir.File("o")}, "not a populated socket"},
       {{"--fault", "prog:1:5000:0", "erase"}, "beyond the device"},
+      {{"read", "--read-skt", "1", "--read-out", dir.File("no/such/dir/out")}, "cannot write"},
+      {{"--devices", dir.File("page.bin"), "erase"}, "is not a directory"},
   };
   for (const auto& c : cases) {
     const auto run = RunNandhost(c.args);

@@ -86,6 +86,11 @@ class Run {
  public:
   Run(const RunPlan& plan, Progress& progress, Report& report)
       : plan_(plan), o_(*plan.options), progress_(progress), report_(report), geo_(DeviceGeometry()) {}
+  ~Run() {
+    if (readOut_) std::fclose(readOut_);
+  }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
 
   int Execute();
 
@@ -97,6 +102,8 @@ class Run {
   // kept. False when it raised.
   template <typename Fn>
   bool Call(Fn&& fn);
+  // The operations in order, up to the first that does not return 0.
+  int RunOps();
   int RunOp(Op op);
   int RunWindows(Op op);
   void SelectReadSocket(bool on);
@@ -232,14 +239,10 @@ int Run::RunOp(Op op) {
     case Op::Program:
     case Op::Verify: return RunWindows(op);
     case Op::Read: {
-      readOut_ = std::fopen(o_.readOut.c_str(), "wb");
-      if (!readOut_) throw UsageError("cannot write '" + o_.readOut + "'");
       SelectReadSocket(true);
       r = RunWindows(op);
       SelectReadSocket(false);
-      const bool closed = std::fclose(readOut_) == 0;
-      readOut_ = nullptr;
-      if (!closed) throw UsageError("cannot write '" + o_.readOut + "'");
+      if (std::fflush(readOut_) != 0) throw UsageError("cannot write '" + o_.readOut + "'");
       return r;
     }
   }
@@ -281,15 +284,36 @@ void Run::Collect() {
   }
 }
 
+int Run::RunOps() {
+  if (!Has(o_.ops, Op::Program)) ApplyFlips(o_.faults, *programmer_);
+  for (Op op : o_.ops) {
+    progress_.Start(OpName(op));
+    const bool raisedBefore = raised_;
+    calls_ = 0;
+    const int r = RunOp(op);
+    progress_.Stop(r);
+    const bool opRaised = raised_ && !raisedBefore;
+    report_.operations.push_back({OpName(op), opRaised ? 0 : r, opRaised, calls_});
+    if (op == Op::Program && !opRaised) ApplyFlips(o_.faults, *programmer_);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
 int Run::Execute() {
   ResetPlatform();
   if (o_.debug) sim::ose::DebugToStderr(true);
+  if (Has(o_.ops, Op::Read)) {
+    readOut_ = std::fopen(o_.readOut.c_str(), "wb");
+    if (!readOut_) throw UsageError("cannot write '" + o_.readOut + "'");
+  }
   SetUpProgrammer();
   SetUpHost();
   report_.schemeId = plan_.schemeId;
   report_.schemeName = SchemeName(plan_.schemeId);
 
   int status = 0;
+  std::string hostFailure;
   TWAlgorithm* alg = LoadModule(Host());
   if (alg == nullptr || alg->AlgoTypeGet() != AlgorithmTypes::ALGO_TYPE_STDNAND) {
     UnloadModule();
@@ -302,20 +326,12 @@ int Run::Execute() {
     const bool up = Call([&] { alg_->PowerUp(); });
     progress_.Stop(up ? 0 : kExitRaised);
     if (up) {
-      if (!Has(o_.ops, Op::Program)) ApplyFlips(o_.faults, *programmer_);
-      for (Op op : o_.ops) {
-        progress_.Start(OpName(op));
-        const bool raisedBefore = raised_;
-        calls_ = 0;
-        const int r = RunOp(op);
-        progress_.Stop(r);
-        const bool opRaised = raised_ && !raisedBefore;
-        report_.operations.push_back({OpName(op), opRaised ? 0 : r, opRaised, calls_});
-        if (op == Op::Program && !opRaised) ApplyFlips(o_.faults, *programmer_);
-        if (r != 0) {
-          status = r;
-          break;
-        }
+      // A file nandhost cannot read or write ends the operations, not the
+      // power cycle: the module is powered down and unloaded first.
+      try {
+        status = RunOps();
+      } catch (const std::exception& e) {
+        hostFailure = e.what();
       }
     }
     // The supplies go off whatever happened after power-up began.
@@ -325,6 +341,9 @@ int Run::Execute() {
   }
   if (raised_ && status == 0) status = kExitRaised;
   UnloadModule();
+  if (readOut_ && std::fclose(readOut_) != 0 && hostFailure.empty()) hostFailure = "cannot write '" + o_.readOut + "'";
+  readOut_ = nullptr;
+  if (!hostFailure.empty()) throw UsageError(hostFailure);
 
   ChipStore store(*programmer_);
   if (!o_.devices.empty()) SaveDevices(o_.devices, o_.sockets, geo_, store);
