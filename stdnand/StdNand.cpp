@@ -164,8 +164,9 @@ void StdNand::CtorInit() {
   m_PrimaryBadBlockInfo_p = nullptr;
   m_SecondaryBadBlockInfo_p = nullptr;
   m_ErrorBitsAllowed = 0;
-  m_pMarkBlk = new int[4]();
-  m_pMarkPage = new uint32_t*[4]();
+  // Null when the heap has none: Initialize refuses to go on then.
+  m_pMarkBlk = new (std::nothrow) int[4]();
+  m_pMarkPage = new (std::nothrow) uint32_t*[4]();
   m_PageWords = m_PageMainWords + m_PageSpareWords;
   m_PageBytes = m_PageWords * m_DataWidth / 8;
   m_pPendingBadBlockInfo = nullptr;

@@ -14,8 +14,12 @@
 // StdNand_addr.cpp (translation, dies, addresses, reset, busy wait),
 // StdNand_badblock.cpp (detection, PageProgramDut, DisableAllDutsExcept),
 // StdNand_marktest.cpp (mark tests on device and image), StdNand_report.cpp
-// (MisCompare, CheckDutlife); erase and blank check, OTP, marking and
-// filling, program, verify and read each in files of their own.
+// (MisCompare, CheckDutlife), StdNand_erase.cpp (erase, blank check),
+// StdNand_otp.cpp (one-time-programmable area), StdNand_mark.cpp (marks
+// and zero fill of bad blocks), StdNand_program.cpp (program paths and
+// status), StdNand_freepage.cpp (free-page skipping), StdNand_preprog.cpp
+// (the scheme's pre-programmed blocks), StdNand_verify.cpp (verify),
+// StdNand_read.cpp (read).
 #pragma once
 
 #include <cstddef>
@@ -230,12 +234,18 @@ class StdNand : public FlashAlg64 {
   bool CollectVerifyResult(uint32_t block, uint32_t pageShown, uint32_t reportPage);
   // A page's bus units as 16-bit words, in a buffer the engine keeps.
   const uint16_t* PageUnits(const uint8_t* data, uint32_t words);
+  // A page of `words` bus units into one half of the block RAM.
+  void CopyPageToBram(const uint8_t* data, bool second, uint32_t words);
+  // Compare registers for a program or erase status: ready, not
+  // write-protected, passed.
+  void ProgramStatusCompareSet();
   enum class OtpOp { BlankCheck, Program, Verify, Read };
   bool OtpSectorSpan(uint32_t sector, uint32_t& first, uint32_t& units);
   const uint8_t* OtpSectorData(const ImagePageInfo& w, uint32_t sector, uint32_t units);
   int OtpAccess(const NandOtpSector& s, const uint32_t* dieBlocks, bool program, const uint8_t* data,
                 uint32_t units);
   int OtpRun(OtpOp op, ImagePageInfo* w);
+  int OtpDataPhase(OtpOp op, uint8_t* data, uint32_t units, uint32_t errorAddress);
 
   // Values that live as long as the module; tests rebuild engines in one
   // process and put them back with this.
@@ -358,5 +368,7 @@ class StdNand : public FlashAlg64 {
 // Mark pages per block, computed once from the device options and kept for
 // the life of the module.
 extern int g_StdNandBBMarkPageCount;
+// The last block the free-page analysis looked at (module-wide).
+extern uint32_t g_StdNandLastFreePageBlock;
 // The built-in special mark record for 16-bit devices with small pages.
 extern uint16_t default_BBmark_16bitsmallpage[33];

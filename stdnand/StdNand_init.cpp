@@ -2,6 +2,7 @@
 // features, the bus and busy-poll settings, the scheme and the die table.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "LM_Phapi.h"
 #include "platform/ose.h"
@@ -38,6 +39,10 @@ void StdNand::Initialize() {
   if (m_SecondaryBadBlockInfo_p == nullptr) {
     m_SecondaryBadBlockInfo_p = static_cast<uint8_t*>(
         HostAllocOrRaise(m_DevBlocks, "No enough memory m_SecondaryBadBlockInfo_p"));
+  }
+
+  if (m_pMarkBlk == nullptr || m_pMarkPage == nullptr) {
+    Raise(LM_ERR_CONFIG, "No enough memory m_pMarkBlk");
   }
 
   FlashAlg64::Initialize();
@@ -276,7 +281,8 @@ void StdNand::Initialize() {
 
   if (m_pDieInfo == nullptr) {
     if (NumDies() > 1) Raise(LM_ERR_CONFIG, "Error: No die info while die numbers > 1");
-    m_pDieInfo = new NandDieInfo[1];
+    m_pDieInfo = new (std::nothrow) NandDieInfo[1];
+    if (m_pDieInfo == nullptr) Raise(LM_ERR_CONFIG, "No enough memory m_pDieInfo");
     m_bOwnDieInfo = true;
     m_pDieInfo[0].deviceId = DeviceId();
     m_pDieInfo[0].pinCE = m_Pins[0];
@@ -303,6 +309,7 @@ void StdNand::Initialize() {
     m_pPreProgBlocks = static_cast<uint8_t*>(
         HostAllocOrRaise(bytes, "No enough memory m_pPreProgBlocks"));
     std::memset(m_pPreProgBlocks, 0, bytes);
+    m_PreProgFlagCount = bytes;
     dbgprintf("#%d blocks needs to be pre-programmed!\n", preProg);
   }
 

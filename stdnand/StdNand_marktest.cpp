@@ -57,6 +57,7 @@ uint16_t default_BBmark_16bitsmallpage[33] = {2, 0, 0, 0, 0, 0, 15};
 void StdNand::ResetModuleStatics() {
   g_StdNandBBMarkPageCount = -1;
   DefaultRecordFill(default_BBmark_16bitsmallpage);
+  g_StdNandLastFreePageBlock = 0;
 }
 
 uint16_t StdNand::SpecialBBmarkCompare(const uint16_t* record) {

@@ -6,6 +6,7 @@
 // information and fails every socket whose picture changed in between.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "LM_Phapi.h"
 #include "platform/ose.h"
@@ -92,7 +93,10 @@ void StdNand::SetUpPostPowerUp() {
   }
   if (m_BlocksToMarkBadState != 2) {
     if (m_pPendingBadBlockInfo != nullptr) Raise(LM_ERR_CONFIG, "Memory Leak Detected");
-    m_pPendingBadBlockInfo = new uint8_t[m_DevBlocks];
+    m_pPendingBadBlockInfo = new (std::nothrow) uint8_t[m_DevBlocks];
+    if (m_pPendingBadBlockInfo == nullptr) {
+      Raise(LM_ERR_CONFIG, "No enough memory m_pPendingBadBlockInfo");
+    }
     std::memcpy(m_pPendingBadBlockInfo, m_PrimaryBadBlockInfo_p, m_DevBlocks);
     AddNewBadBlocksToTable(m_PrimaryBadBlockInfo_p);
   }
@@ -125,7 +129,6 @@ void StdNand::PowerDown() {
     if (m_BlocksToMarkBadState == 1 || (m_BlocksToMarkBadState != 2 && m_bDeviceRead)) {
       AddNewBadBlocksToTable(m_SecondaryBadBlockInfo_p);
     }
-    m_bDeviceRead = false;
     const uint32_t active = ActiveDUTMaskGet();
     for (uint32_t block = 0; block < m_DevBlocks; ++block) {
       const uint8_t was = m_PrimaryBadBlockInfo_p[block];
@@ -140,6 +143,7 @@ void StdNand::PowerDown() {
       Post2EvtLog(text);
     }
   }
+  m_bDeviceRead = false;
   if (changed != 0) MisCompare(AlgorithmTypes::READ, static_cast<uint8_t>(changed), 0, 0);
 
   std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);

@@ -168,3 +168,95 @@ INSTANTIATE_TEST_SUITE_P(Controllers, EngineBothTest,
 
 }  // namespace
 }  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+using PowerTest = EngineTest;
+
+TEST_F(PowerTest, IdCheckFailsOnlyWhenNoSocketIsLeft) {
+  PowerUp();
+  if (HasFatalFailure()) return;
+  chips[0]->SetId({0x0098, 0x00BC});
+  chips[2]->SetId({0x00EC, 0x0011});
+  hostp->ClearRecords();
+  EXPECT_EQ(1, engine->IDCheck());
+  ASSERT_EQ(2u, Fails().size());
+  EXPECT_EQ(0x1u, Fails()[0].mask);
+  EXPECT_EQ(0x00ECu, Fails()[0].value);
+  EXPECT_EQ(0x4u, Fails()[1].mask);
+  EXPECT_EQ(0x00BCu, Fails()[1].value);
+  EXPECT_EQ(0xAu, hostp->ActiveMask());
+
+  chips[1]->SetId({0x0098, 0x00BC});
+  chips[3]->SetId({0x0098, 0x00BC});
+  EXPECT_EQ(0, engine->IDCheck());
+  EXPECT_EQ(0u, hostp->ActiveMask());
+  AllowBusFaults();
+}
+
+TEST_F(PowerTest, SupplyOrderAndPinsFollowTheDeviceTable) {
+  parms.m_devOptions = 0x80000000u;
+  parms.m_algoNumber = 531;
+  PowerUp();
+  if (HasFatalFailure()) return;
+  std::vector<std::string> supplies;
+  for (const HostCall& c : hostp->Calls()) {
+    if (c.service.rfind("Supply", 0) == 0) supplies.push_back(c.service);
+    EXPECT_FALSE(c.service == "HostSlot06" && !c.args.empty() && c.args[0] == 179);
+  }
+  ASSERT_GE(supplies.size(), 3u);
+  EXPECT_EQ("Supply3Set", supplies[0]);
+  EXPECT_EQ("Supply1Set", supplies[1]);
+  EXPECT_EQ("Supply2Set", supplies[2]);
+  EXPECT_FALSE(PowerDown().raised);
+}
+
+TEST_F(PowerTest, WithoutTheImageMarkCheckPowerDownComparesNothing) {
+  hostp->SetFeature("Check BB Marker In DataFile", 0);
+  PowerUp();
+  if (HasFatalFailure()) return;
+  chips[1]->GrowBadMark(9);
+  EXPECT_FALSE(PowerDown().raised);
+  EXPECT_FALSE(LogHas("Inconsistent Bad Block Info"));
+  EXPECT_TRUE(Fails().empty());
+  for (uint32_t b = 0; b < 16; ++b) EXPECT_EQ(0, engine->m_SecondaryBadBlockInfo_p[b]);
+}
+
+TEST_F(PowerTest, BlocksTheSchemeMarksBadJoinTheInformationWithinTheDevice) {
+  hostp->SetFeature("Bad block handling type", kTestSchemeId);
+  Script().markAnswer = 1;
+  Script().markBlocks[2] = {3, 16, 0xFFFFFFFF, 11};
+  Script().markPages = 1000;
+  chips[0]->SetFactoryBad(3);
+  PowerUp();
+  if (HasFatalFailure()) return;
+  const uint8_t* info = engine->m_PrimaryBadBlockInfo_p;
+  EXPECT_EQ(0x05, info[3]);
+  EXPECT_EQ(0x04, info[11]);
+  ASSERT_NE(nullptr, engine->m_pPendingBadBlockInfo);
+  EXPECT_EQ(0x01, engine->m_pPendingBadBlockInfo[3]);
+  EXPECT_EQ(0x00, engine->m_pPendingBadBlockInfo[11]);
+  EXPECT_EQ(4, engine->m_MarkCount);  // at most one block's pages
+  EXPECT_TRUE(LogHas("Skt2 bad blocks= < 2> 3, 11,"));
+  // The scheme's blocks are added again at power-down: nothing changed.
+  EXPECT_FALSE(PowerDown().raised);
+  EXPECT_FALSE(LogHas("Inconsistent Bad Block Info"));
+  EXPECT_TRUE(Fails().empty());
+  EXPECT_EQ(nullptr, engine->m_pPendingBadBlockInfo);
+}
+
+TEST_F(PowerTest, APowerUpWithoutPowerDownKeepsItsPendingCopy) {
+  hostp->SetFeature("Bad block handling type", kTestSchemeId);
+  Script().markAnswer = 0;
+  Script().markBlocks[0] = {2};
+  PowerUp();
+  if (HasFatalFailure()) return;
+  const testsupport::Raised r = testsupport::CatchRaise([this] { engine->PowerUp(); });
+  EXPECT_EQ(553u, r.code);
+  EXPECT_EQ("Memory Leak Detected", r.text);
+  EXPECT_FALSE(PowerDown().raised);
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -1,0 +1,402 @@
+// Program: the host's main operation. One call writes one window of the
+// host's image into every active socket, block by block and page by page,
+// at the physical blocks the bad-block scheme gives for each socket.
+//
+// Two paths carry the pages: the processor path drives every bus cycle
+// through the driver; the state-machine path loads each page into one half
+// of the FPGA's block RAM and lets the state machine send command, address,
+// data and confirm, so the next page is copied into the other half while
+// the previous one programs. In both paths the status of a page is taken
+// just before the next page starts (unless the device asks for it at once),
+// and a failing socket is reported through MisCompare and dropped.
+#include <cstring>
+
+#include "LM_Phapi.h"
+#include "platform/ose.h"
+#include "platform/regs.h"
+#include "stdnand/StdNand.h"
+
+namespace {
+
+constexpr uint8_t kCmdProgram = 0x80;
+constexpr uint8_t kCmdProgramConfirm = 0x10;
+constexpr uint8_t kCmdReadStatus = 0x70;
+
+// A state-machine result as a DUT mask: bits 4-7 (a DUT that timed out or
+// exceeded the bit-error count) count for the DUT of bits 0-3.
+uint8_t FoldSmResult(uint32_t r) { return static_cast<uint8_t>((r | r >> 4) & 0x0Fu); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Path choice
+
+bool StdNand::UseProcessorPath() const {
+  if (DevOptions() & 0x4u) return true;
+  if (!m_nandapi_p->SpeedUpInstalled()) return true;
+  // A full page must fit one half of the block RAM.
+  const uint32_t halfBytes = m_nandapi_p->m_bramSecondStart * (m_DataWidth / 8u);
+  return m_PageBytes > halfBytes;
+}
+
+// ---------------------------------------------------------------------------
+// The host's operation
+
+int StdNand::Program(ImagePageInfo& info) {
+  SwitchToDie(0, nullptr);
+  const bool firstCall = (m_FirstCallFlags & 0x1u) != 0;
+  if (firstCall && m_BlocksToMarkBadState == 0) WriteNewBadBlocks();
+  if (ResetDevice() != 0) return 6;
+  CE(0);
+
+  if (firstCall) {
+    uint32_t fill = 0;
+    flashApi->SFValueGet("Fill bad block with zero", &fill);
+    if (m_bb_mgr_p->FillBadBlocksWithZeros() == 1) fill = 1;
+    if (fill == 1) FillBadBlock();
+
+    uint32_t scheme = 0;
+    if (flashApi->SFValueGet("Bad block handling type", &scheme) != 0 && scheme == 88) {
+      MarkBadBlock();
+    }
+    const int r = PreProgVeriBlocks();
+    if (r != 0) return r;
+  }
+
+  int r = UseProcessorPath() ? Program_Std(info) : Program_SM(info);
+  if (r == 0 && m_pOTPInfo != nullptr) r = ProgramOTP(info);
+  if (r == 0 && ResetDevice() != 0) r = 6;
+  m_FirstCallFlags = static_cast<uint8_t>(m_FirstCallFlags & ~0x1u);
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Processor path
+
+int StdNand::Program_Std(ImagePageInfo& info) {
+  const uint32_t first = info.startBlock;
+  dbgprintf("StdNand::Program() blk %d to %d\n", static_cast<int>(first),
+            static_cast<int>(first + info.numBlocks - 1));
+  uint32_t end = first + info.numBlocks;
+  const uint32_t progBlocks = m_bb_mgr_p->NumBlocksProgGet();
+  if (end > progBlocks) end = progBlocks;
+
+  int r = ResetDevice() != 0 ? 6 : 0;
+  CE(0);
+  m_bStdProgramDone = false;
+  m_bStdPathActive = true;
+  const uint32_t offset = static_cast<uint32_t>(m_BlockOffset);
+  for (uint32_t b = first; b < end && r == 0; ++b) {
+    if (!flashApi->BlockInUserRange(1, b + offset)) continue;
+    if (flashApi->AbortRequested()) {
+      r = 1;
+      break;
+    }
+    uint32_t phys[4] = {b, b, b, b};
+    uint32_t dieBlocks[4];
+    uint32_t dieIndex[4];
+    BlockNumTranslate(b, phys, dieBlocks, dieIndex);
+    for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
+      if (CheckDieExist(d, dieIndex) && SwitchToDie(d, dieIndex) &&
+          ProgramBlock_Std(info, b, dieBlocks) != 0) {
+        r = 6;
+      }
+    }
+  }
+  if (r == 0) r = ProgStatusCheck();
+  m_bStdPathActive = false;
+  if (ResetDevice() != 0) r = 6;
+  if (r == 0) m_bStdProgramDone = true;
+  return r;
+}
+
+int StdNand::ProgramBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* dieBlocks) {
+  SetChipECC(static_cast<uint8_t>(m_bb_mgr_p->QueryExpOnChipECCState(b)));
+  CheckBlockFreePages(info, b);
+  int r = 0;
+  for (uint32_t p = 0; p < m_PagesPerBlock && r == 0; ++p) {
+    if (SkipPageAsFree(b, p)) continue;
+    const uint32_t n = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_IMAGE;
+    unsigned char* data[4] = {nullptr, nullptr, nullptr, nullptr};
+    m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
+    const uint8_t m = CheckDutlife(mode, data) & 0x0Fu;
+    if (m == 0) continue;
+    if (m != 0x0F) SetDutsState(m);
+
+    ProgramMarkCheck(b, p, n, data, mode);
+    r = GetProgResult(b, dieBlocks, p);
+    if (r != 0) return r;
+    if (BlkAddSet(kCmdProgram, false, b, dieBlocks, p, ProgTimeout(), false) != 0) return 2;
+    if (mode == BadBlockMgr::DATA_MODE_IMAGE) {
+      PageProgramGang(data[0], n);
+    } else if (mode == BadBlockMgr::DATA_MODE_SCHEME) {
+      PageProgramSet(data, n);
+    }
+    CommandCycle(kCmdProgramConfirm);
+    Spin(10);
+    if (ApiFlags() & (1u << 12)) {
+      r = GetProgResult(b, dieBlocks, p);
+      if (r != 0) return r;
+    }
+    if (m != 0x0F) SetDutsState(0xFF);
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// State-machine path
+
+int StdNand::Program_SM(ImagePageInfo& info) {
+  const uint32_t first = info.startBlock;
+  uint32_t end = first + info.numBlocks;
+  const uint32_t progBlocks = m_bb_mgr_p->NumBlocksProgGet();
+  if (end > progBlocks) end = progBlocks;
+  dbgprintf("StdNand::Program_SM() blk %d to %d\n", static_cast<int>(first),
+            static_cast<int>(end - 1));
+  if (end <= first) return 0;
+
+  int r = ResetDevice() != 0 ? 6 : 0;
+  CE(0);
+  if (flashApi->AbortRequested() && r == 0) r = 1;
+  GangRead();
+  m_nandapi_p->SM_Clear();
+  m_nandapi_p->SM_SetInterleavedVerify(m_bVerifyAfterProgram);
+  m_nandapi_p->SM_SetSwitchMask();
+  CompareMaskSet(m_DefaultBBMarkMask);
+
+  for (uint32_t b = first; b < end && r == 0; ++b) {
+    if (!flashApi->BlockInUserRange(1, b)) continue;
+    if (flashApi->AbortRequested()) {
+      r = 1;
+      break;
+    }
+    uint32_t phys[4] = {b, b, b, b};
+    uint32_t dieBlocks[4];
+    uint32_t dieIndex[4];
+    BlockNumTranslate(b, phys, dieBlocks, dieIndex);
+    for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
+      if (CheckDieExist(d, dieIndex) && SwitchToDie(d, dieIndex) &&
+          ProgramBlock_SM(info, b, dieBlocks) != 0) {
+        r = 6;
+      }
+    }
+  }
+  m_nandapi_p->SM_ResetSwitchMask();
+  if (r == 0) r = ProgStatusCheck();
+  if (ResetDevice() != 0) r = 6;
+  return r;
+}
+
+int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlocks) {
+  m_nandapi_p->SM_ResetSwitchMask();
+  SetChipECC(static_cast<uint8_t>(m_bb_mgr_p->QueryExpOnChipECCState(b)));
+  m_nandapi_p->SM_SetSwitchMask();
+  CheckBlockFreePages(info, b);
+  if (m_PagesPerBlock == 0) return GetProgResult(b, dieBlocks, 0);
+
+  bool toggle = false;
+  int r = 0;
+  for (uint32_t p = 0; p < m_PagesPerBlock && r == 0; ++p) {
+    if (SkipPageAsFree(b, p)) continue;
+    const uint32_t n = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_IMAGE;
+    unsigned char* data[4] = {nullptr, nullptr, nullptr, nullptr};
+    m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
+    const uint8_t m = CheckDutlife(mode, data) & 0x0Fu;
+    if (m == 0) continue;
+    if (m != 0x0F) SetDutsState(m);
+
+    ProgramMarkCheck(b, p, n, data, mode);
+    uint32_t address[5] = {0, 0, 0, 0, 0};
+    GenerateDevAddr(dieBlocks, p, address);
+    m_nandapi_p->SM_SetNandAddr(address, toggle);
+    if (mode == BadBlockMgr::DATA_MODE_IMAGE) CopyPageToBram(data[0], toggle, n);
+
+    // The previous page's outcome; this page is started in any case.
+    r = GetProgResult(b, dieBlocks, p);
+    if (mode == BadBlockMgr::DATA_MODE_IMAGE) {
+      m_nandapi_p->SM_DataWriteBuff8(n, toggle);
+    } else if (mode == BadBlockMgr::DATA_MODE_SCHEME) {
+      // Per-socket data goes over the processor's bus cycles; its status is
+      // read on the bus as well, since the state machine never saw it.
+      m_nandapi_p->SM_ResetSwitchMask();
+      if (BlkAddSet(kCmdProgram, false, b, dieBlocks, p, ProgTimeout(), false) == 0) {
+        PageProgramSet(data, n);
+        CommandCycle(kCmdProgramConfirm);
+        Spin(10);
+        m_bStdPathActive = true;
+        const int status = GetProgResult(b, dieBlocks, p);
+        m_bStdPathActive = false;
+        if (r == 0) r = status;
+      }
+      m_nandapi_p->SM_SetSwitchMask();
+      CompareMaskSet(m_DefaultBBMarkMask);
+    }
+    toggle = !toggle;
+    if (m != 0x0F) SetDutsState(0xFF);
+  }
+  if (r == 0) r = GetProgResult(b, dieBlocks, m_PagesPerBlock);
+  return r;
+}
+
+// Copies a page into a half of the block RAM. The driver moves whole
+// 32-bit words, so a length that is not a multiple of four goes through a
+// padded copy instead of reading past the caller's page.
+void StdNand::CopyPageToBram(const uint8_t* data, bool second, uint32_t words) {
+  const uint32_t bytes = words * (m_DataWidth / 8u);
+  if ((bytes & 3u) == 0) {
+    m_nandapi_p->CopyData2BRAM(data, second, bytes);
+    return;
+  }
+  const uint32_t padded = (bytes + 3u) & ~3u;
+  uint8_t* copy = new uint8_t[padded];
+  std::memcpy(copy, data, bytes);
+  std::memset(copy + bytes, 0xFF, padded - bytes);
+  m_nandapi_p->CopyData2BRAM(copy, second, bytes);
+  delete[] copy;
+}
+
+// ---------------------------------------------------------------------------
+// Program status
+
+uint16_t StdNand::PollProgramStatus(uint32_t polls) {
+  uint16_t flags = 0;
+  for (uint32_t i = 0; i < polls; ++i) {
+    flags = GangRead();
+    if (flags == 0) return 0;
+    if (DevOptions() & 0x2u) CommandCycle(kCmdReadStatus);
+    Spin(10);
+  }
+  return flags;
+}
+
+// Status compare: a DUT matches when it is ready, not write-protected and
+// its last program passed.
+void StdNand::ProgramStatusCompareSet() {
+  CompareSet(static_cast<uint16_t>(m_ReadyBitMask | 0x80u),
+             static_cast<uint16_t>(~(m_ReadyBitMask | 0x81u)));
+}
+
+int StdNand::GetProgResult(uint32_t b, uint32_t*, uint32_t p) {
+  uint16_t reading = 0;
+  if (m_bStdPathActive || UseProcessorPath()) {
+    ProgramStatusCompareSet();
+    if (m_uSdelayBusyPoll != 0) Spin(m_uSdelayBusyPoll * 10);
+    CommandCycle(kCmdReadStatus);
+    const int polls = static_cast<int>(ProgTimeout());
+    if (polls <= 0) return 0;
+    reading = PollProgramStatus(static_cast<uint32_t>(polls));
+  } else {
+    // The state machine's own status, then the compare result of the
+    // program (a failed status or an interleaved-verify mismatch). Only
+    // sockets still in the job count: a result stays latched until the
+    // next command starts. The compare mask stays at rest: the state
+    // machine's read-back compares under it.
+    uint32_t raw = m_nandapi_p->SM_ProgData_GetResult();
+    raw |= *m_nandapi_p->m_SM_COMP_Q_REG;
+    reading = static_cast<uint16_t>(FoldSmResult(raw) & ActiveDUTMaskGet());
+  }
+  if (reading == 0) return 0;
+  dbgprintf("Program fail, log_blk %d, page %d\n", static_cast<int>(b), static_cast<int>(p));
+  const uint16_t value = *IoPtr<uint16_t>(hostValues[6]);
+  return MisCompare(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(reading & 0xFFu),
+                    static_cast<uint32_t>(DeviceAddrCompute(b, p)), value)
+             ? 0
+             : 6;
+}
+
+// The last page of a run: every die's status before the closing reset.
+int StdNand::ProgStatusCheck() {
+  int r = 0;
+  for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
+    if (!SwitchToDie(d, nullptr)) continue;
+    CE(0);
+    CommandCycle(kCmdReadStatus);
+    ProgramStatusCompareSet();
+    const int polls = static_cast<int>(ProgTimeout());
+    if (polls <= 0) continue;
+    const uint16_t reading = PollProgramStatus(static_cast<uint32_t>(polls));
+    if (reading != 0) {
+      const uint16_t value = *IoPtr<uint16_t>(hostValues[6]);
+      if (!MisCompare(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(reading & 0xFFu), 0, value)) {
+        r = 6;
+      }
+    }
+  }
+  SwitchToDie(0, nullptr);
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Data phase
+
+const uint16_t* StdNand::PageUnits(const uint8_t* data, uint32_t words) {
+  if (m_UnitBufferWords < words) {
+    delete[] m_pUnitBuffer;
+    m_pUnitBuffer = new uint16_t[words];
+    m_UnitBufferWords = words;
+  }
+  for (uint32_t n = 0; n < words; ++n) {
+    m_pUnitBuffer[n] = static_cast<uint16_t>(data[2 * n] << 8 | data[2 * n + 1]);
+  }
+  return m_pUnitBuffer;
+}
+
+void StdNand::PageProgramGang(const uint8_t* data, uint32_t words) {
+  if (m_DataWidth == 8) {
+    if (ApiFlags() & 0x10u) {
+      const uint32_t state = platform::ExtIntDisable();
+      m_nandapi_p->DataWriteBuff8(data, words);
+      platform::ExtIntRestore(state);
+    } else {
+      m_nandapi_p->DataWriteBuff8(data, words);
+    }
+    return;
+  }
+  m_nandapi_p->DataWriteBuff16(PageUnits(data, words), words);
+}
+
+// One data cycle per unit that carries each DUT's own unit. A DUT without
+// data is switched off for the page; its register stays 0.
+void StdNand::PageProgramSet(uint8_t** data, uint32_t words) {
+  NANDHardwareAPI& api = *m_nandapi_p;
+  for (uint32_t j = 0; j < words; ++j) {
+    for (int i = 0; i < 4; ++i) {
+      uint16_t unit = 0;
+      if (data[i] != nullptr) {
+        unit = m_DataWidth == 8 ? data[i][j]
+                                : static_cast<uint16_t>(data[i][2 * j] << 8 | data[i][2 * j + 1]);
+      }
+      *api.m_DUT_DATA_REG[i] = unit;
+    }
+    const uint16_t enable = *api.m_DUT_DATA_EN_REG;
+    *api.m_DUT_DATA_EN_REG = 0xFFFF;
+    *api.m_GANG_DATA_REG = 0;
+    *api.m_DUT_DATA_EN_REG = enable;
+    for (int i = 0; i < 4; ++i) *api.m_DUT_DATA_REG[i] = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Image mark check and chip ECC
+
+void StdNand::ProgramMarkCheck(uint32_t b, uint32_t p, uint32_t words, unsigned char** data,
+                               BadBlockMgr::DATA_MODE_E mode) {
+  if (!m_bCheckBBMarkInDataFile || m_bStdProgramDone) return;
+  const int pages = GetBBMarkPages(static_cast<int>(b));
+  bool markPage = false;
+  for (int k = 0; k < pages && !markPage; ++k) {
+    markPage = static_cast<uint32_t>(GetRealBBMarkPage(static_cast<int>(b), k)) == p;
+  }
+  if (!markPage) return;
+  const uint16_t* record = nullptr;
+  if (m_bb_mgr_p->HasSpecialBBmark()) {
+    record = m_bb_mgr_p->GetSpecialBBmark();
+  } else if (m_DataWidth == 16 && words < 1024) {
+    record = default_BBmark_16bitsmallpage;
+  }
+  CheckImageBadBlkmark(words, data, mode, b, p, record);
+}
+
+void StdNand::SetChipECC(uint8_t state) { m_ChipECC = state; }

@@ -1,0 +1,367 @@
+// Verify: compares every active socket's device with the window of the
+// host's image that the scheme maps to it, page by page, with an allowance
+// of bit errors per page and DUT ("Error bits allowed in one page").
+//
+// The processor path reads every page of a block and compares each unit on
+// the bus: against one image page for all sockets (the compare port), or
+// against each socket's own page (per-socket compare). The state-machine
+// path verifies the first pages-per-block / verify-step pages of a block:
+// the state machine reads and compares a page from one half of the block
+// RAM while the next page is copied into the other half, and counts the
+// differing bits per DUT for the allowance.
+#include <cstdio>
+
+#include "LM_Phapi.h"
+#include "platform/ose.h"
+#include "platform/regs.h"
+#include "stdnand/StdNand.h"
+
+namespace {
+
+constexpr uint8_t kCmdRead = 0x00;
+constexpr uint8_t kCmdReadConfirm = 0x30;
+
+uint8_t FoldSmResult(uint32_t r) { return static_cast<uint8_t>((r | r >> 4) & 0x0Fu); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared by verify, read and blank check
+
+// The read command of one page, ready for data output. Large-page devices
+// get the address, the confirm, the ready wait and a return to data output;
+// with `repeatConfirm` (verify and read) the confirm is sent once more when
+// the device asks for it and the external interrupts may be masked for the
+// command. 0 done, 2 a ready wait timed out.
+int StdNand::ReadPageCommand(uint32_t block, uint32_t* dieBlocks, uint32_t page,
+                             bool repeatConfirm) {
+  if (!HasReadConfirm()) {
+    return BlkAddSet(kCmdRead, true, block, dieBlocks, page, m_read_timeout, false) != 0 ? 2 : 0;
+  }
+  const bool mask = repeatConfirm && (DevOptions() & (1u << 30)) != 0;
+  const uint32_t state = mask ? platform::ExtIntDisable() : 0;
+  int r = 0;
+  if (BlkAddSet(kCmdRead, false, block, dieBlocks, page, m_read_timeout, false) != 0) {
+    r = 2;
+  } else {
+    CommandCycle(kCmdReadConfirm);
+    if (BusyWait(static_cast<int>(m_read_timeout), AlgorithmTypes::READ,
+                 static_cast<int>(DeviceAddrCompute(block, page)), true) != 0) {
+      r = 2;
+    } else {
+      CommandCycle(kCmdRead);
+      if (repeatConfirm && (ApiFlags() & 0x10u)) CommandCycle(kCmdReadConfirm);
+      Spin(10);
+    }
+  }
+  if (mask) platform::ExtIntRestore(state);
+  return r;
+}
+
+uint32_t StdNand::BitsDiffer(uint16_t a, uint16_t b) const {
+  uint32_t x = static_cast<uint32_t>(a ^ b) & (m_DataWidth == 8 ? 0xFFu : 0xFFFFu);
+  uint32_t n = 0;
+  for (; x != 0; x &= x - 1) ++n;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// The host's operation
+
+int StdNand::Verify(ImagePageInfo& info) {
+  SwitchToDie(0, nullptr);
+  SetChipECC(0);
+  int r = UseProcessorPath() ? Verify_Std(info) : Verify_SM(info);
+  if (r == 0 && m_pOTPInfo != nullptr) r = VerifyOTP(info);
+  if (r == 0 && ResetDevice() != 0) r = 11;
+  return r;
+}
+
+// End of the window's blocks: cut at the scheme's program count, or at its
+// read count when the host runs operation 13.
+uint32_t StdNand::VerifyEndBlock(const ImagePageInfo& w) {
+  const uint32_t* options = flashApi->HostOptionsGet();
+  const bool readRange = options != nullptr && options[0] == 13;
+  const uint32_t limit = readRange ? m_bb_mgr_p->NumBlocksReadGet() : m_bb_mgr_p->NumBlocksProgGet();
+  const uint32_t end = w.startBlock + w.numBlocks;
+  return end < limit ? end : limit;
+}
+
+// Units compared per page: the spare area is left out when the scheme
+// expects the device's on-chip ECC to rewrite it.
+uint32_t StdNand::VerifyLength(uint32_t block, uint32_t words) {
+  if (m_bb_mgr_p->QueryExpOnChipECCState(block) == 0) return words;
+  return words < m_PageMainWords ? words : m_PageMainWords;
+}
+
+// ---------------------------------------------------------------------------
+// Processor path
+
+int StdNand::Verify_Std(ImagePageInfo& info) {
+  const uint32_t first = info.startBlock;
+  dbgprintf("StdNand::Verify() blk %d to %d\n", static_cast<int>(first),
+            static_cast<int>(first + info.numBlocks - 1));
+  const uint32_t end = VerifyEndBlock(info);
+  CE(0);
+  int r = 0;
+  const uint32_t offset = static_cast<uint32_t>(m_BlockOffset);
+  for (uint32_t b = first; b < end && r == 0; ++b) {
+    if (!flashApi->BlockInUserRange(1, b + offset)) continue;
+    if (flashApi->AbortRequested()) {
+      r = 1;
+      break;
+    }
+    uint32_t phys[4] = {b, b, b, b};
+    uint32_t dieBlocks[4];
+    uint32_t dieIndex[4];
+    BlockNumTranslate(b, phys, dieBlocks, dieIndex);
+    for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
+      if (CheckDieExist(d, dieIndex) && SwitchToDie(d, dieIndex) &&
+          VerifyBlock_Std(info, b, dieBlocks) != 0) {
+        r = 11;
+      }
+    }
+  }
+  if (ResetDevice() != 0) r = 11;
+  return r;
+}
+
+int StdNand::VerifyBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* dieBlocks) {
+  int r = 0;
+  for (uint32_t p = 0; p < m_PagesPerBlock && r == 0; ++p) {
+    const uint32_t n = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_IMAGE;
+    unsigned char* data[4] = {nullptr, nullptr, nullptr, nullptr};
+    m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
+    const uint8_t m = CheckDutlife(mode, data) & 0x0Fu;
+    if (m == 0) continue;
+    if (m != 0x0F) SetDutsState(m);
+
+    if (ReadPageCommand(b, dieBlocks, p, true) != 0) {
+      r = 2;
+    } else {
+      const uint32_t length = VerifyLength(b, n);
+      if (mode == BadBlockMgr::DATA_MODE_IMAGE) {
+        r = PageVerifyGang(b, p, data[0], length);
+      } else if (mode == BadBlockMgr::DATA_MODE_SCHEME) {
+        r = PageVerifySet(b, p, data, length);
+      }
+    }
+    if (m != 0x0F) SetDutsState(0xFF);
+  }
+  if ((AlgFlags() & 0x10u) && ResetDie() != 0) r = 11;
+  return r;
+}
+
+// One image page against every active socket.
+int StdNand::PageVerifyGang(uint32_t b, uint32_t p, const uint8_t* data, uint32_t words) {
+  CompareMaskSet(m_DefaultBBMarkMask);
+  uint32_t results[4] = {0, 0, 0, 0};
+  const int allowed = static_cast<int>(m_ErrorBitsAllowed);
+  uint16_t flags = 0;
+  if (m_DataWidth == 8) {
+    flags = allowed != 0 ? m_nandapi_p->DataCompareBuff8(data, words, allowed, results)
+                         : m_nandapi_p->DataCompareBuff8(data, words);
+  } else {
+    const uint16_t* units = PageUnits(data, words);
+    flags = allowed != 0 ? m_nandapi_p->DataCompareBuff16(units, words, allowed, results)
+                         : m_nandapi_p->DataCompareBuff16(units, words);
+  }
+  if (flags == 0) return 0;
+
+  const uint16_t value = *IoPtr<uint16_t>(hostValues[6]);
+  const bool goOn = MisCompare(AlgorithmTypes::VERIFY, static_cast<uint8_t>(flags & 0xFFu),
+                               static_cast<uint32_t>(DeviceAddrCompute(b, p)), value);
+  if (allowed != 0) {
+    for (int i = 0; i < 4; ++i) {
+      if (!(flags & (1u << i))) continue;
+      char line[128];
+      std::snprintf(line, sizeof line,
+                    "Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n", i,
+                    static_cast<int>(results[i] >> 24), static_cast<int>(results[i] & 0xFFFFFFu),
+                    static_cast<int>(b), static_cast<int>(p));
+      Post2EvtLog(line);
+    }
+  }
+  return goOn ? 0 : 11;
+}
+
+// Each socket against its own page, one per-socket compare cycle per unit.
+// A DUT is reported once per page, when its count first exceeds the
+// allowance.
+int StdNand::PageVerifySet(uint32_t b, uint32_t p, uint8_t** data, uint32_t words) {
+  NANDHardwareAPI& api = *m_nandapi_p;
+  CompareMaskSet(m_DefaultBBMarkMask);
+  uint32_t counts[4] = {0, 0, 0, 0};
+  uint8_t reported = 0;
+  const uint16_t control = *api.m_LEGACY_CTRL_REG;
+  for (uint32_t j = 0; j < words; ++j) {
+    uint16_t expected[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+      if (data[i] != nullptr) {
+        expected[i] = m_DataWidth == 8
+                          ? data[i][j]
+                          : static_cast<uint16_t>(data[i][2 * j] << 8 | data[i][2 * j + 1]);
+      }
+      *api.m_DUT_DATA_REG[i] = expected[i];
+    }
+    *api.m_LEGACY_CTRL_REG = static_cast<uint16_t>(control | 0x0008u);
+    const uint16_t flags = *api.m_GANG_DATA_REG;
+    *api.m_LEGACY_CTRL_REG = control;
+    for (int i = 0; i < 4; ++i) *api.m_DUT_DATA_REG[i] = 0;
+    if (flags == 0) continue;
+
+    uint8_t over = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (!(flags & (1u << i)) || (reported & (1u << i))) continue;
+      if (counts[i] <= m_ErrorBitsAllowed) {
+        counts[i] += BitsDiffer(*api.m_DUT_READ_REG[i], expected[i]);
+      }
+      if (counts[i] > m_ErrorBitsAllowed) over = static_cast<uint8_t>(over | 1u << i);
+    }
+    if (over == 0) continue;
+    if (m_ErrorBitsAllowed != 0) {
+      for (int i = 0; i < 4; ++i) {
+        if (!(over & (1u << i))) continue;
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n",
+                      i, static_cast<int>(counts[i]), static_cast<int>(j), static_cast<int>(b),
+                      static_cast<int>(p));
+        Post2EvtLog(line);
+      }
+    }
+    reported = static_cast<uint8_t>(reported | over);
+    if (!MisCompare(AlgorithmTypes::VERIFY, over,
+                    static_cast<uint32_t>(DeviceAddrCompute(b, p)) + j, 0)) {
+      return 11;
+    }
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// State-machine path
+
+int StdNand::Verify_SM(ImagePageInfo& info) {
+  const uint32_t pages = m_PagesPerBlock / m_VerifyInterval;
+  const uint32_t first = info.startBlock;
+  const uint32_t end = VerifyEndBlock(info);
+  dbgprintf("StdNand::Verify_SM() blk %d to %d\n", static_cast<int>(first),
+            static_cast<int>(end - 1));
+  if (pages != m_PagesPerBlock) {
+    dbgprintf("StdNand::Verify_SM() - Verifying %d device pages per device block\n",
+              static_cast<int>(pages));
+  }
+  if (end <= first) return 0;
+  const uint32_t* options = flashApi->HostOptionsGet();
+  if (m_bVerifyAfterProgram && options != nullptr && options[0] == 10) {
+    dbgprintf("%s - Skip separate Verify\n", "Verify After Programming");
+    return 0;
+  }
+
+  int r = ResetDevice() != 0 ? 6 : 0;
+  if (flashApi->AbortRequested() && r == 0) r = 1;
+  GangRead();
+  CE(0);
+  m_nandapi_p->SM_Clear();
+  m_nandapi_p->SM_SetSwitchMask();
+  CompareMaskSet(m_DefaultBBMarkMask);
+
+  for (uint32_t b = first; b < end && r == 0; ++b) {
+    if (!flashApi->BlockInUserRange(1, b)) continue;
+    if (flashApi->AbortRequested()) {
+      r = 1;
+      break;
+    }
+    uint32_t phys[4] = {b, b, b, b};
+    uint32_t dieBlocks[4];
+    uint32_t dieIndex[4];
+    BlockNumTranslate(b, phys, dieBlocks, dieIndex);
+    for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
+      if (CheckDieExist(d, dieIndex) && SwitchToDie(d, dieIndex) &&
+          VerifyBlock_SM(info, b, dieBlocks) != 0) {
+        r = 11;
+      }
+    }
+  }
+  m_nandapi_p->SM_ResetSwitchMask();
+  if (ResetDevice() != 0) r = 11;
+  return r;
+}
+
+// Collects the state machine's compare of the previous page and reports
+// the DUTs beyond the allowance; false when no socket is left.
+bool StdNand::CollectVerifyResult(uint32_t block, uint32_t pageShown, uint32_t reportPage) {
+  const uint8_t res = m_nandapi_p->SM_VerData_GetResult();
+  if (res == 0) return true;
+  const uint16_t failed = ProcessVerifyBitFail(block, pageShown, res);
+  const uint8_t mask = static_cast<uint8_t>(FoldSmResult(failed) & ActiveDUTMaskGet());
+  if (mask == 0) return true;
+  dbgprintf("Verify fail, blk %d, page %d\n", static_cast<int>(block), static_cast<int>(pageShown));
+  const uint16_t value = *IoPtr<uint16_t>(hostValues[6]);
+  return MisCompare(AlgorithmTypes::VERIFY, mask,
+                    static_cast<uint32_t>(DeviceAddrCompute(block, reportPage)), value);
+}
+
+int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlocks) {
+  const uint32_t pages = m_PagesPerBlock / m_VerifyInterval;
+  bool toggle = false;
+  int r = 0;
+  uint32_t p = 0;
+  for (; p < pages && r == 0; ++p) {
+    const uint32_t n = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_IMAGE;
+    unsigned char* data[4] = {nullptr, nullptr, nullptr, nullptr};
+    m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
+    const uint8_t m = CheckDutlife(mode, data) & 0x0Fu;
+    if (m == 0) continue;
+    if (m != 0x0F) SetDutsState(m);
+
+    uint32_t address[5] = {0, 0, 0, 0, 0};
+    GenerateDevAddr(dieBlocks, p, address);
+    m_nandapi_p->SM_SetNandAddr(address, toggle);
+    if (mode == BadBlockMgr::DATA_MODE_IMAGE) CopyPageToBram(data[0], toggle, n);
+    if (!CollectVerifyResult(b, p, p)) r = 11;
+
+    const uint32_t length = VerifyLength(b, n);
+    if (mode == BadBlockMgr::DATA_MODE_IMAGE) {
+      m_nandapi_p->SM_DataCompareBuff8(length, toggle, true);
+    } else if (mode == BadBlockMgr::DATA_MODE_SCHEME) {
+      m_nandapi_p->SM_ResetSwitchMask();
+      const int read = ReadPageCommand(b, dieBlocks, p, true);
+      if (read != 0) {
+        r = read;
+      } else {
+        const int compared = PageVerifySet(b, p, data, length);
+        if (r == 0) r = compared;
+      }
+      m_nandapi_p->SM_SetSwitchMask();
+    }
+    toggle = !toggle;
+    if (m != 0x0F) SetDutsState(0xFF);
+  }
+  if (!CollectVerifyResult(b, p, p - 1)) r = 11;
+  return r;
+}
+
+uint16_t StdNand::ProcessVerifyBitFail(uint32_t b, uint32_t p, uint16_t flags) {
+  const uint32_t e = *m_nandapi_p->m_SM_BITERR_REG;
+  if (e == 0 || m_ErrorBitsAllowed == 0) return flags;
+  for (uint32_t i = 0; i < 4; ++i) {
+    if (!(flags & (1u << i)) || (flags & (1u << (i + 4)))) continue;
+    const uint32_t count = (e >> (4 * i)) & 0xFu;
+    if (count <= m_ErrorBitsAllowed) {
+      flags = static_cast<uint16_t>(flags & ~(1u << i));
+      dbgprintf("Verify blk %d page %d - pass Skt%d (%d bit-errors)", static_cast<int>(b),
+                static_cast<int>(p), static_cast<int>(4 - i), static_cast<int>(count));
+    } else {
+      char line[96];
+      std::snprintf(line, sizeof line, "Verify blk %d page %d - fail Skt%d (%d bit-errors)",
+                    static_cast<int>(b), static_cast<int>(p), static_cast<int>(4 - i),
+                    static_cast<int>(count));
+      Post2EvtLog(line);
+    }
+  }
+  return flags;
+}

@@ -1,0 +1,83 @@
+// End to end on four sockets, both program paths: erase, blank check,
+// program, verify and read give the image back in every socket at the
+// placement of the skip scheme, around each socket's own bad blocks.
+#include "tests/stdnand/ops_fixture.h"
+
+namespace opstest {
+namespace {
+
+class RoundTrip : public OpsTest {
+ protected:
+  void SetUp() override {
+    OpsTest::SetUp();
+    BuildProgrammer();
+    host().SetFeature("Bad block handling type", 1);
+    chip(0).SetFactoryBad(1);
+    chip(2).SetFactoryBad(2);
+    chip(2).SetFactoryBad(3);
+    chip(3).SetFactoryBad(5);
+  }
+};
+
+TEST_P(RoundTrip, ImageLandsAroundEachSocketsBadBlocks) {
+  SetPatternImage(6);
+  Start();
+  EXPECT_EQ(0, Erase());
+  EXPECT_EQ(0, BlankCheck());
+  EXPECT_EQ(0, Program());
+  EXPECT_TRUE(Fails().empty());
+  for (unsigned s = 0; s < 4; ++s) EXPECT_TRUE(HoldsImage(s)) << "socket " << s;
+  // Bad blocks keep their marks and nothing else.
+  EXPECT_EQ(chip(2).ProgramCount(2, 0), 0u);
+  EXPECT_EQ(chip(2).ProgramCount(3, 2), 0u);
+
+  EXPECT_EQ(0, Verify());
+  for (unsigned s = 0; s < 4; ++s) {
+    std::vector<uint8_t> back;
+    ASSERT_EQ(0, Read(s, back)) << "socket " << s;
+    EXPECT_TRUE(back == host().Image()) << "socket " << s;
+  }
+  EXPECT_TRUE(Fails().empty());
+  // The state-machine paths drop one read of the gang port before they
+  // select the chips; nothing else may go wrong on the bus.
+  for (unsigned s = 0; s < 4; ++s) {
+    EXPECT_EQ(chip(s).WarningTotal() - chip(s).WarningCount(sim::NandWarning::kCycleWhileDeselected),
+              0u)
+        << chip(s).WarningsText();
+  }
+}
+
+// The host pages the image through windows of two blocks; the first-call
+// work runs once, and every window lands where one window would put it.
+TEST_P(RoundTrip, WindowsOfTwoBlocks) {
+  SetPatternImage(6);
+  Start();
+  for (uint32_t first = 0; first < 6; first += 2) EXPECT_EQ(0, Program(first, 2));
+  for (uint32_t first = 0; first < 6; first += 2) EXPECT_EQ(0, Verify(first, 2));
+  for (unsigned s = 0; s < 4; ++s) EXPECT_TRUE(HoldsImage(s)) << "socket " << s;
+  EXPECT_TRUE(Fails().empty());
+}
+
+// Under any scheme but None a bad block is not erased; under None it is.
+TEST_P(RoundTrip, FullEraseLeavesBadBlocksUnlessNone) {
+  for (uint32_t scheme : {1u, 0u}) {
+    SCOPED_TRACE(scheme);
+    Stop();
+    BuildProgrammer();
+    host().SetFeature("Bad block handling type", scheme);
+    chip(1).SetFactoryBad(2);
+    Start();
+    EXPECT_EQ(0, Erase());
+    EXPECT_EQ(chip(1).EraseCount(2), scheme == 0 ? 1u : 0u);
+    EXPECT_EQ(chip(0).EraseCount(2), 1u);
+    // The factory mark fails the erase of a bad block; under None that
+    // fails the socket, elsewhere the block is left alone.
+    EXPECT_EQ(Fails().size(), scheme == 0 ? 1u : 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, RoundTrip, ::testing::Values(Path::kProcessor, Path::kStateMachine),
+                         PathName);
+
+}  // namespace
+}  // namespace opstest
