@@ -10,6 +10,9 @@
 #include "tests/lm/test_algorithms.h"
 #include "tests/support/host_fixture.h"
 
+// The module's own device factory, reached past the wrap.
+extern "C" TWAlgorithm* __real_AlgoCreate(void);
+
 extern "C" TWAlgorithm* __wrap_AlgoCreate(void) {
   return lmtest::algoFactory ? lmtest::algoFactory() : nullptr;
 }
@@ -110,6 +113,28 @@ TEST_F(LoadModuleEntry, ExchangesPointersRaisesUnsupportedAndDestroysOnce) {
   };
   EXPECT_EQ(sim::ose::DebugLines(), expected);
   EXPECT_EQ(sim::ose::QueuedSignals(sim::ose::CurrentProcess()), 0u);
+}
+
+TEST_F(LoadModuleEntry, TheDeviceFactorysEngineLivesInTheStaticBufferUntilSignal4) {
+  lmtest::algoFactory = [] { return __real_AlgoCreate(); };
+  const PROCESS lm = sim::ose::LoadModuleStart();
+  SendApi(lm);
+  union SIGNAL* reply = receive(kApiReplySel);
+  auto* alg = static_cast<TWAlgorithm*>(AlgApiPointerGet(reply));
+  free_buf(&reply);
+  ASSERT_NE(alg, nullptr);
+  EXPECT_EQ(alg->AlgoTypeGet(), AlgorithmTypes::ALGO_TYPE_STDNAND);
+  EXPECT_EQ(LM_Phapi::m_flashapi_p, &host());
+  EXPECT_EQ(LM_Phapi::QbBlocksOutstanding(), 1u);
+  const uintptr_t object = reinterpret_cast<uintptr_t>(dynamic_cast<void*>(alg));
+  EXPECT_EQ(object, LM_Phapi::QbHeapStart());
+
+  DestroyAndExpectReply(lm);
+  EXPECT_EQ(LM_Phapi::QbBlocksOutstanding(), 0u);
+  EXPECT_TRUE(DebugContains("TWAlg Destruct: manual delete from LM_Phapi buffer\n"));
+  DestroyAndExpectReply(lm);
+  EXPECT_EQ(LM_Phapi::QbBlocksOutstanding(), 0u);
+  EXPECT_EQ(host().CallCount("ErrorRaise"), 0u);
 }
 
 TEST_F(LoadModuleEntry, WithoutAlgorithmSignal3IsUnknownAndSignal4StillAnswered) {
