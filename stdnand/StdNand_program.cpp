@@ -291,8 +291,9 @@ int StdNand::GetProgResult(uint32_t b, uint32_t*, uint32_t p) {
     // The state machine's own status, then the compare result of the
     // program (a failed status or an interleaved-verify mismatch). Only
     // sockets still in the job count: a result stays latched until the
-    // next command starts. The compare mask stays at rest: the state
-    // machine's read-back compares under it.
+    // next command starts. Only the compare value is loaded: the state
+    // machine's read-back compares under the resting compare mask.
+    *IoPtr<uint16_t>(hostValues[6]) = static_cast<uint16_t>(m_ReadyBitMask | 0x80u);
     uint32_t raw = m_nandapi_p->SM_ProgData_GetResult();
     raw |= *m_nandapi_p->m_SM_COMP_Q_REG;
     reading = static_cast<uint16_t>(FoldSmResult(raw) & ActiveDUTMaskGet());

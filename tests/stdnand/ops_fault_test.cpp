@@ -51,6 +51,7 @@ TEST_P(Faults, ProgramFailureFailsOnlyThatSocket) {
     EXPECT_EQ(Fails()[0].op, 3u);
     EXPECT_EQ(Fails()[0].mask, 0x2u);
     EXPECT_EQ(Fails()[0].address, GetParam() == Path::kProcessor ? c.stdAddr : c.smAddr);
+    EXPECT_EQ(Fails()[0].value, 0xC0u);  // ready and not write-protected
     EXPECT_TRUE(Failed(1));
     for (unsigned s : {0u, 2u, 3u}) EXPECT_TRUE(HoldsImage(s)) << s;
     EXPECT_EQ(0, Verify());

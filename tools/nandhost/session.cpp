@@ -24,8 +24,11 @@ namespace {
 
 constexpr uint16_t kStandardFpga = 0x0100;
 constexpr uint16_t kAcceleratedFpga = 0xF111;
+// Control register: single-socket mode. DUT register: the enabled DUT mask
+// and the index of the DUT that the single-socket port reads.
 constexpr uint32_t kSingleSocketMode = 0x0200;
-// Where the module's main process gets to answer signal 3.
+constexpr uint16_t kDutSelection = 0xF300;
+// How long the module's main process may take to answer signal 3.
 constexpr auto kStartTimeout = std::chrono::seconds(30);
 
 const SIGSELECT kApiReply[] = {1, ALG_API_SIGNAL};
@@ -172,16 +175,18 @@ void Run::SetUpHost() {
   LM_Phapi::LMRegisterAPI(&host);
 }
 
+// As the host does for a read: single-socket mode on the read socket's DUT
+// only, then back to the gang of the sockets that take part.
 void Run::SelectReadSocket(bool on) {
   sim::ProgrammerRegisters& regs = programmer_->Registers();
   const uint32_t ctrl = regs.Selector(sim::ProgrammerRegisters::kSelCtrl);
   if (on) {
     const unsigned dut = static_cast<unsigned>(DutOfSocket(*o_.readSkt));
     regs.SetSelector(sim::ProgrammerRegisters::kSelCtrl, ctrl | kSingleSocketMode);
-    regs.SetDut(static_cast<uint16_t>((regs.Dut() & 0x0CFF) | (1u << (12 + dut)) | (dut << 8)));
+    regs.SetDut(static_cast<uint16_t>((regs.Dut() & ~kDutSelection) | (1u << (12 + dut)) | (dut << 8)));
   } else {
     regs.SetSelector(sim::ProgrammerRegisters::kSelCtrl, ctrl & ~kSingleSocketMode);
-    regs.SetDut(static_cast<uint16_t>(regs.Dut() & 0x0CFF));
+    regs.SetDut(static_cast<uint16_t>(regs.Dut() & ~kDutSelection));
     regs.SetEnabledDutMask(Host().ActiveMask());
   }
 }
