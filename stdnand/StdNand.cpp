@@ -1,6 +1,7 @@
 // The engine object: construction from the device tables, destruction, the
 // driver's parameter record and the small helpers every engine file uses.
 #include "stdnand/StdNand.h"
+#include "stdnand/StdNand_internal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -308,24 +309,9 @@ int StdNand::ReadSecProt() {
 
 void StdNand::InitAPIParams(NAND_API_PARMS* parms) {
   parms->PageSize = m_PageWords;
-  switch (m_AleStyle) {
-    case 0:
-      parms->NumAddrBytes = 3;
-      break;
-    case 1:
-    case 2:
-    case 4:
-      parms->NumAddrBytes = 4;
-      break;
-    case 3:
-    case 5:
-    case 6:
-    case 7:
-      parms->NumAddrBytes = 5;
-      break;
-    default:
-      Raise(LM_ERR_HARDWARE, "m_AleStyle invalid");
-  }
+  const uint32_t cycles = stdnand::AddressCycles(m_AleStyle);
+  if (cycles == 0) Raise(LM_ERR_HARDWARE, "m_AleStyle invalid");
+  parms->NumAddrBytes = cycles;
   parms->DataWidth = m_DataWidth;
   parms->WaitStates = m_WaitStates;
   parms->TwoByteReadCmd = (ApiFlags() & 0x11u) != 0;

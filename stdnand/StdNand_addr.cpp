@@ -1,16 +1,21 @@
 // Addressing, dies, reset and busy wait: logical blocks to each socket's die
 // and die block, NAND address cycles, die selection, switching single DUTs
 // off for the block in hand, and the ready poll on all DUTs at once.
+#include <cstring>
+
 #include "LM_Phapi.h"
 #include "platform/regs.h"
 #include "stdnand/StdNand.h"
+#include "stdnand/StdNand_internal.h"
 
 namespace {
 
 constexpr uint32_t kSubtractStartBlock = 1u << 12;  // die word: die-relative block numbers
 
-// Address cycles of a page address by style; 0 for a style the bus does not
-// know.
+}  // namespace
+
+namespace stdnand {
+
 uint32_t AddressCycles(uint32_t style) {
   switch (style) {
     case 0:
@@ -29,10 +34,17 @@ uint32_t AddressCycles(uint32_t style) {
   }
 }
 
-// Column cycles before the row: one for styles 0 and 1, two otherwise.
-uint32_t ColumnCycles(uint32_t style) { return style <= 1 ? 1 : 2; }
+void AppendSocketList(char* text, size_t size, uint32_t bits) {
+  static const char* const kNames[4] = {"1, ", "2, ", "3, ", "4, "};
+  for (int bit = 3; bit >= 0; --bit) {
+    if (bits & (1u << bit)) std::strncat(text, kNames[3 - bit], size - std::strlen(text) - 1);
+  }
+}
 
-}  // namespace
+}  // namespace stdnand
+
+using stdnand::AddressCycles;
+using stdnand::ColumnCycles;
 
 // ---------------------------------------------------------------------------
 // Translation

@@ -13,6 +13,7 @@
 #include "platform/ose.h"
 #include "platform/regs.h"
 #include "stdnand/StdNand.h"
+#include "stdnand/StdNand_internal.h"
 
 int g_StdNandBBMarkPageCount = -1;
 
@@ -23,13 +24,6 @@ const char kFile[] = "StdNand_badblock.cpp";
 enum { kScanDone = 0, kScanReadFailed = 1, kScanAborted = 2 };
 
 bool LargePage(uint32_t apiFlags) { return (apiFlags & 0x11u) != 0; }
-
-void AppendSockets(char* text, size_t size, uint32_t bits) {
-  static const char* const kNames[4] = {"1, ", "2, ", "3, ", "4, "};
-  for (int bit = 3; bit >= 0; --bit) {
-    if (bits & (1u << bit)) std::strncat(text, kNames[3 - bit], size - std::strlen(text) - 1);
-  }
-}
 
 }  // namespace
 
@@ -156,7 +150,7 @@ bool StdNand::SafetyIdCheck(uint32_t block, int& badFindings) {
   std::snprintf(text, sizeof text,
                 "StdNand::BadBlockMemUpdate(): ID read failed at blk=%d on socket(s): ",
                 static_cast<int>(block));
-  AppendSockets(text, sizeof text, flags);
+  stdnand::AppendSocketList(text, sizeof text, flags);
   Post2EvtLog(text);
   return MisCompare(AlgorithmTypes::IDCHECK, static_cast<uint8_t>(flags & 0xFFu), 0, value);
 }
@@ -169,26 +163,8 @@ void StdNand::MarkPageRead(const uint32_t* dieBlocks, uint32_t page, uint32_t co
     CE(1);
     CE(0);
   }
-  uint32_t count = 0;
-  switch (m_AleStyle) {
-    case 0:
-      count = 3;
-      break;
-    case 1:
-    case 2:
-    case 4:
-      count = 4;
-      break;
-    case 3:
-    case 5:
-    case 6:
-    case 7:
-      count = 5;
-      break;
-    default:
-      count = 0;
-  }
-  const uint32_t cols = m_AleStyle <= 1 ? 1 : 2;
+  const uint32_t count = stdnand::AddressCycles(m_AleStyle);
+  const uint32_t cols = stdnand::ColumnCycles(m_AleStyle);
   for (uint32_t k = 0; k < count; ++k) {
     uint16_t values[4];
     for (uint32_t n = 0; n < 4; ++n) {

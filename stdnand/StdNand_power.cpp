@@ -11,20 +11,13 @@
 #include "LM_Phapi.h"
 #include "platform/ose.h"
 #include "stdnand/StdNand.h"
+#include "stdnand/StdNand_internal.h"
 
 namespace {
 
 constexpr uint32_t kNoPin179Device = 531;
 constexpr uint32_t kPinPower = 12;
 constexpr uint32_t kPin179 = 179;
-
-// "1, " for bit 3 down to "4, " for bit 0 of a DUT mask (socket = 4 - bit).
-void AppendSockets(char* text, size_t size, uint32_t bits) {
-  static const char* const kNames[4] = {"1, ", "2, ", "3, ", "4, "};
-  for (int bit = 3; bit >= 0; --bit) {
-    if (bits & (1u << bit)) std::strncat(text, kNames[3 - bit], size - std::strlen(text) - 1);
-  }
-}
 
 }  // namespace
 
@@ -225,7 +218,7 @@ bool StdNand::IDCheckLoop(int count) {
           result = false;
         }
         std::snprintf(text, sizeof text, "StdNand::IDCheckLoop(): failed on socket(s): ");
-        AppendSockets(text, sizeof text, bits);
+        stdnand::AppendSocketList(text, sizeof text, bits);
         Post2EvtLog(text);
       }
       if ((AlgFlags() & 0x2u) && ResetDie() != 0) result = false;

@@ -2,6 +2,7 @@
 // reads, the factory, the construction forms, the mark defaults and the
 // driver's parameter record; and that engine, driver and every registered
 // scheme fit the static buffer together.
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -191,6 +192,59 @@ TEST_F(ConstructionTest, DriverRecordTakesTheAddressBytesOfTheStyle) {
   const Raised r = CatchRaise([&] { engine->InitAPIParams(&p); });
   EXPECT_EQ(552u, r.code);
   EXPECT_EQ("m_AleStyle invalid", r.text);
+}
+
+// Position of a virtual member in its table (common C++ ABI: 1 + the byte
+// offset of the entry).
+template <typename Member>
+size_t SlotOf(Member member) {
+  struct Representation {
+    uintptr_t ptr;
+    ptrdiff_t adjust;
+  } rep;
+  static_assert(sizeof member == sizeof rep, "pointer to member of the common ABI");
+  std::memcpy(&rep, &member, sizeof rep);
+  EXPECT_EQ(rep.ptr & 1u, 1u) << "not a virtual member";
+  return (rep.ptr - 1) / sizeof(void*);
+}
+
+TEST_F(ConstructionTest, TheEnginesOwnOperationsFollowThePagingPartInOrder) {
+  using S = StdNand;
+  using I = ImagePageInfo;
+  const size_t slots[] = {
+      SlotOf(&S::SetUpPrePowerUp),
+      SlotOf(&S::SetUpPostPowerUp),
+      SlotOf(&S::Program_Std),
+      SlotOf(&S::Verify_Std),
+      SlotOf(&S::BlankCheck_Std),
+      SlotOf(&S::Program_SM),
+      SlotOf(&S::Verify_SM),
+      SlotOf(&S::BlankCheck_SM),
+      SlotOf(&S::ProgStatusCheck),
+      SlotOf(&S::GetProgResult),
+      SlotOf(static_cast<int (S::*)(uint32_t, uint32_t*, uint32_t*)>(&S::EraseBlock)),
+      SlotOf(static_cast<int (S::*)(I&, uint32_t, uint32_t*)>(&S::ProgramBlock_Std)),
+      SlotOf(&S::ProgramBlock_SM),
+      SlotOf(&S::VerifyBlock_Std),
+      SlotOf(&S::VerifyBlock_SM),
+      SlotOf(&S::PreProgVeriBlocks),
+      SlotOf(&S::PreProgVeriBlocksFlagRestore),
+      SlotOf(&S::BlankCheckOTP),
+      SlotOf(&S::ProgramOTP),
+      SlotOf(&S::VerifyOTP),
+      SlotOf(&S::ReadOTP),
+      SlotOf(&S::BlockNumTranslate),
+      SlotOf(&S::MisCompare),
+      SlotOf(&S::CheckDieExist),
+      SlotOf(&S::SwitchToDie),
+      SlotOf(&S::GetBBMarkPages),
+      SlotOf(&S::GetRealBBMarkPage),
+  };
+  // They follow the paging part (whose table is the object's first); the
+  // entries that the ABI gives the overrides of FlashAlg's operations come
+  // between.
+  EXPECT_GT(slots[0], SlotOf(&FlashAlg64::ReadSecProt));
+  for (size_t i = 1; i < sizeof slots / sizeof slots[0]; ++i) EXPECT_EQ(slots[0] + i, slots[i]) << i;
 }
 
 // The engine, its driver and the largest registered scheme share the

@@ -76,6 +76,50 @@ TEST_P(RoundTrip, FullEraseLeavesBadBlocksUnlessNone) {
   }
 }
 
+// A window past the scheme's count is cut there; blocks outside the
+// host's range are skipped without a stop query.
+TEST_P(RoundTrip, WindowIsCutAtTheCountAndTheUserRange) {
+  SetPatternImage(16);
+  host().SetUserRange(1, 3, 11);
+  Start();
+  const uint64_t queries = host().AbortQueries();
+  EXPECT_EQ(0, Program(8, 8));
+  const uint64_t preLoop = GetParam() == Path::kStateMachine ? 1 : 0;
+  EXPECT_EQ(host().AbortQueries() - queries, preLoop + 4);  // blocks 8 to 11
+  const uint32_t count = geometry().blocks - 4;  // the skip scheme's count
+  for (uint32_t b = 0; b < 16; ++b) {
+    const uint32_t phys = SkipPhys(1, b);
+    if (phys >= geometry().blocks) continue;
+    EXPECT_EQ(chip(1).BlockErased(phys), b < 8 || b >= count) << b;
+  }
+}
+
+// The image's mark pages (pages 0 and 1) must not carry a bad-block mark
+// while "Check BB Marker In DataFile" is on.
+TEST_P(RoundTrip, ImageWithAMarkOnAMarkPageIsRefused) {
+  struct Case {
+    uint32_t page;
+    bool check;
+    bool refused;
+  };
+  for (const Case& c : {Case{1, true, true}, Case{2, true, false}, Case{1, false, false}}) {
+    SCOPED_TRACE(c.page);
+    Stop();
+    BuildProgrammer();
+    host().SetFeature("Bad block handling type", 1);
+    if (!c.check) host().SetFeature("Check BB Marker In DataFile", 0);
+    SetPatternImage(3);
+    const uint32_t at = BlockBytes() + c.page * PageBytes() + geometry().main_units * 2;
+    host().Image()[at] = 0x00;
+    host().Image()[at + 1] = 0x00;
+    Start();
+    EXPECT_EQ(Program(), c.refused ? -1 : 0);
+    if (c.refused) {
+      EXPECT_EQ(lastRaise.code, 553u);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, RoundTrip, ::testing::Values(Path::kProcessor, Path::kStateMachine),
                          PathName);
 

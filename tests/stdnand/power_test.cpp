@@ -2,6 +2,8 @@
 // the standard and the accelerated controller.
 #include <algorithm>
 
+#include "AlgoCreate.h"
+
 #include "tests/stdnand/engine_fixture.h"
 
 namespace enginetest {
@@ -256,6 +258,40 @@ TEST_F(PowerTest, APowerUpWithoutPowerDownKeepsItsPendingCopy) {
   EXPECT_EQ(553u, r.code);
   EXPECT_EQ("Memory Leak Detected", r.text);
   EXPECT_FALSE(PowerDown().raised);
+}
+
+}  // namespace
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+// The module's own tables (2048 blocks of 64 pages) through the factory.
+class RealTableTest : public EngineTest {
+ protected:
+  sim::NandSetup Setup() const override {
+    sim::NandSetup setup = EngineTest::Setup();
+    setup.chip.geometry = sim::NandGeometry::Default();
+    return setup;
+  }
+};
+
+TEST_F(RealTableTest, TheFactoryEngineFindsMarksUpToTheLastBlock) {
+  engine = static_cast<StdNand*>(static_cast<FlashAlg*>(AlgoCreate()));
+  ASSERT_NE(nullptr, engine);
+  engine->ProgApiPtrSet(hostp);
+  chips[1]->SetFactoryBad(2047);
+  chips[3]->SetFactoryBad(1);
+  PowerUp();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(0x2, engine->m_PrimaryBadBlockInfo_p[2047]);
+  EXPECT_EQ(0x8, engine->m_PrimaryBadBlockInfo_p[1]);
+  EXPECT_TRUE(LogHas("Skt3 bad blocks= < 1> 2047,"));
+  EXPECT_TRUE(LogHas("Skt1 bad blocks= < 1> 1,"));
+  EXPECT_TRUE(Fails().empty());
+  ExpectNoChipWarnings();
+  EXPECT_FALSE(PowerDown().raised);
+  EXPECT_TRUE(Fails().empty());
 }
 
 }  // namespace
