@@ -194,6 +194,8 @@ int SimHost::SocketFail(uint32_t op, uint32_t dutMask, uint32_t address, uint32_
 int SimHost::BlockInUserRange(uint32_t kind, uint32_t block) {
   Log("BlockInUserRange", {kind, block});
   if (block == abortBlock_) abortBlockSeen_ = true;
+  auto flag = flagsNow_.find({kind, block});
+  if (flag != flagsNow_.end()) return flag->second != 0 ? 1 : 0;
   auto it = ranges_.find(kind);
   if (it == ranges_.end()) return 1;
   return block >= it->second.first && block <= it->second.second ? 1 : 0;
@@ -203,6 +205,7 @@ void SimHost::BlockFlagSet(uint32_t kind, uint32_t block, uint32_t flag) {
   Log("BlockFlagSet", {kind, block, flag});
   blockFlags_.push_back({kind, block, flag});
   pendingFlags_.push_back({kind, block, flag});
+  flagsNow_[{kind, block}] = flag;
 }
 
 void SimHost::HostSlot26(uint32_t value) { Log("HostSlot26", {value}); }

@@ -118,7 +118,9 @@ class SimHost : public FlashProgAPI {
   size_t WorkAreaSize() const { return workAreaSize_; }
 
   // User ranges per kind for BlockInUserRange (inclusive); a kind without
-  // a range has every block in range.
+  // a range has every block in range. The block flags a scheme sets edit
+  // the host's block list at once: flag 0 takes a block out of its kind's
+  // range, flag 1 puts it in (a table block past the image, say).
   void SetUserRange(uint32_t kind, uint32_t first, uint32_t last) { ranges_[kind] = {first, last}; }
   void ClearUserRanges() { ranges_.clear(); }
 
@@ -167,6 +169,8 @@ class SimHost : public FlashProgAPI {
   // Marks in effect after the last commit: (kind, block) -> flag.
   const std::map<std::pair<uint32_t, uint32_t>, uint32_t>& CommittedBlockFlags() const { return committed_; }
   unsigned BlockFlagCommits() const { return commits_; }
+  // Marks in effect now, committed or not: (kind, block) -> flag.
+  const std::map<std::pair<uint32_t, uint32_t>, uint32_t>& BlockFlags() const { return flagsNow_; }
   const std::vector<HostCall>& Calls() const { return calls_; }
   size_t CallCount(const std::string& service) const;
   const std::vector<PinEvent>& PinEvents() const { return pinEvents_; }
@@ -259,6 +263,7 @@ class SimHost : public FlashProgAPI {
   std::vector<SocketFailCall> socketFails_;
   std::vector<BlockFlagCall> blockFlags_;
   std::vector<BlockFlagCall> pendingFlags_;
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> flagsNow_;
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> committed_;
   unsigned commits_ = 0;
   std::vector<HostCall> calls_;

@@ -134,6 +134,17 @@ TEST(SimHost, BlocksRangesFlagsAndAbort) {
   EXPECT_EQ(host.CommittedBlockFlags().at({1, 7}), 1u);
   EXPECT_EQ(host.CommittedBlockFlags().at({0, 8}), 1u);
 
+  // Flags edit the block list at once, commit or not: 0 takes a block in
+  // range out, 1 puts one outside the range in, per kind.
+  host.BlockFlagSet(1, 12, 0);
+  host.BlockFlagSet(1, 25, 1);
+  EXPECT_EQ(host.BlockInUserRange(1, 12), 0);
+  EXPECT_EQ(host.BlockInUserRange(1, 25), 1);
+  EXPECT_EQ(host.BlockInUserRange(1, 7), 1);
+  EXPECT_EQ(host.BlockInUserRange(1, 13), 1);
+  EXPECT_EQ(host.BlockInUserRange(0, 12), 1);
+  EXPECT_EQ(host.BlockFlags().at({1, 12}), 0u);
+
   // By call count, counted from the set-up on.
   EXPECT_EQ(host.AbortRequested(), 0);
   host.AbortAfterCalls(1);
