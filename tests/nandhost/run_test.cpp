@@ -55,6 +55,7 @@ TEST(NandhostRun, ProgramVerifyReadGiveTheImageBackAroundBadBlocks) {
   EXPECT_EQ(r["scheme"], json({{"id", 1}, {"name", "Skip Bad Blocks"}}));
   EXPECT_TRUE(r["error"].is_null());
   EXPECT_TRUE(r["socket_failures"].empty()) << r["socket_failures"];
+  EXPECT_EQ(r["host_violations"], json::array());
   ASSERT_EQ(r["operations"].size(), 5u);
   for (const auto& op : r["operations"]) EXPECT_EQ(op["result"], 0) << op;
 
@@ -119,6 +120,7 @@ TEST_P(NandhostRunFaults, FailOnlyTheirSocketAndFlipsWithinTheAllowancePass) {
   std::vector<std::pair<int, int>> fails;
   for (const auto& f : r["socket_failures"]) fails.emplace_back(f["op"], f["mask"]);
   EXPECT_EQ(fails, (std::vector<std::pair<int, int>>{{2, 8}, {3, 2}, {5, 1}})) << r["socket_failures"];
+  EXPECT_EQ(r["host_violations"], json::array());
   // The good socket holds the image byte-exact, one bit flip aside.
   auto block1 = Block(image, 1);
   block1[7 * kPageBytes + 200] = static_cast<char>(block1[7 * kPageBytes + 200] ^ 0x02);
