@@ -20,11 +20,7 @@ bool PageInList(uint32_t page, const uint32_t* pages, uint32_t count);
 
 class BBMgr_SkipRule : public BadBlockMgr {
  public:
-  BBMgr_SkipRule(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                 uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                 FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                 uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                 uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BadBlockMgr::BadBlockMgr;
 
   // BlockNumTranslate(L, phys, 0) through the object.
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
