@@ -38,10 +38,7 @@ BadBlockMgr* BBMgr_EMP_SDKR2A::Construct(BB_SCHEME_PARAMS* p) {
 
 BBMgr_EMP_SDKR2A::~BBMgr_EMP_SDKR2A() {
   dbgprintf("BBMgr_EMP_SDKR2A:\tdtor\n");
-  if (m_special_bb_mark != nullptr) {
-    m_flashapi_p->HostMemFree(m_special_bb_mark);
-    m_special_bb_mark = nullptr;
-  }
+  HostFree(m_special_bb_mark);
 }
 
 void BBMgr_EMP_SDKR2A::Initialize() {

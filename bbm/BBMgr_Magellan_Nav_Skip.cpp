@@ -57,8 +57,7 @@ class BBMgr_Magellan_Nav_Skip : public BadBlockMgr {
 
   ~BBMgr_Magellan_Nav_Skip() override {
     dbgprintf("BBMgr_Magellan_Nav_Skip: dtor\n");
-    if (m_special_bb_mark != nullptr) m_flashapi_p->HostMemFree(m_special_bb_mark);
-    m_special_bb_mark = nullptr;
+    HostFree(m_special_bb_mark);
   }
 
   uint16_t* m_special_bb_mark;

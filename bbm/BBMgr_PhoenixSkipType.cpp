@@ -36,12 +36,7 @@ BadBlockMgr* BBMgr_PhoenixSkipType::Construct(BB_SCHEME_PARAMS* p) {
 
 BBMgr_PhoenixSkipType::~BBMgr_PhoenixSkipType() {
   dbgprintf("BBMgr_PhoenixSkipType: dtor\n");
-  for (uint32_t s = 0; s < kSockets; ++s) {
-    if (m_block_map[s] != nullptr) {
-      m_flashapi_p->HostMemFree(m_block_map[s]);
-      m_block_map[s] = nullptr;
-    }
-  }
+  for (uint32_t s = 0; s < kSockets; ++s) HostFree(m_block_map[s]);
 }
 
 void BBMgr_PhoenixSkipType::Initialize() {

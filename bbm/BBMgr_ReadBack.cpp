@@ -53,10 +53,7 @@ BBMgr_ReadBack::~BBMgr_ReadBack() {
 }
 
 void BBMgr_ReadBack::MarkRecordFree() {
-  if (m_special_bb_mark != nullptr) {
-    m_flashapi_p->HostMemFree(m_special_bb_mark);
-    m_special_bb_mark = nullptr;
-  }
+  HostFree(m_special_bb_mark);
 }
 
 void BBMgr_ReadBack::Initialize() {

@@ -85,8 +85,7 @@ class BBMgr_Skip_BBMark : public BadBlockMgr {
 
   ~BBMgr_Skip_BBMark() override {
     dbgprintf("BBMgr_Skip_BBMark: dtor\n");
-    if (m_special_bb_mark != nullptr) m_flashapi_p->HostMemFree(m_special_bb_mark);
-    m_special_bb_mark = nullptr;
+    HostFree(m_special_bb_mark);
   }
 
   // Skip translation from a start block; 40 past the device end.

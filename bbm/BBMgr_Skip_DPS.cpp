@@ -196,12 +196,8 @@ uint16_t* BBMgr_Skip_DPS::GetSpecialBBmark() { return m_bb_mark_rec; }
 
 BBMgr_Skip_DPS::~BBMgr_Skip_DPS() {
   dbgprintf("BBMgr_Skip_DPS: dtor\n");
-  for (uint32_t i = 0; i < kSockets; ++i) {
-    if (m_dps_page[i] != nullptr) m_flashapi_p->HostMemFree(m_dps_page[i]);
-    m_dps_page[i] = nullptr;
-  }
-  if (m_bb_mark_rec != nullptr) m_flashapi_p->HostMemFree(m_bb_mark_rec);
-  m_bb_mark_rec = nullptr;
+  for (uint32_t i = 0; i < kSockets; ++i) HostFree(m_dps_page[i]);
+  HostFree(m_bb_mark_rec);
 }
 
 namespace {

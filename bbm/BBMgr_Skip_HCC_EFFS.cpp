@@ -76,12 +76,7 @@ BadBlockMgr* BBMgr_Skip_HCC_EFFS::Construct(BB_SCHEME_PARAMS* p) {
 
 BBMgr_Skip_HCC_EFFS::~BBMgr_Skip_HCC_EFFS() {
   dbgprintf("BBMgr_Skip_HCC_EFFS: dtor\n");
-  for (uint32_t s = 0; s < kSockets; ++s) {
-    if (m_table_page[s] != nullptr) {
-      m_flashapi_p->HostMemFree(m_table_page[s]);
-      m_table_page[s] = nullptr;
-    }
-  }
+  for (uint32_t s = 0; s < kSockets; ++s) HostFree(m_table_page[s]);
 }
 
 void BBMgr_Skip_HCC_EFFS::Initialize() {

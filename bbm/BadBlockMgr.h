@@ -268,6 +268,14 @@ class BadBlockMgr {
   void* HostAllocOrRaise(uint32_t bytes, const char* what,
                          uint32_t line = __builtin_LINE(),
                          const char* file = __builtin_FILE()) const;
+  // Gives a block from HostAllocOrRaise back to the host and clears the
+  // pointer; a null pointer is left alone.
+  template <typename T>
+  void HostFree(T*& block) const {
+    if (block == nullptr) return;
+    m_flashapi_p->HostMemFree(block);
+    block = nullptr;
+  }
 
  private:
   void FreeLists();

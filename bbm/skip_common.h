@@ -11,10 +11,6 @@
 
 #include "bbm/BadBlockMgr.h"
 
-// min(image blocks, device blocks - most bad blocks), unsigned 32-bit: the
-// logical blocks a skip scheme covers.
-uint32_t SkipBlocksCount(uint32_t imageBlocks, uint32_t devBlocks, uint32_t blkBadMax);
-
 // True when `page` is one of the `count` entries of `pages`.
 bool PageInList(uint32_t page, const uint32_t* pages, uint32_t count);
 
@@ -24,7 +20,7 @@ class BBMgr_SkipRule : public BadBlockMgr {
 
   // BlockNumTranslate(L, phys, 0) through the object.
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
-  // SkipBlocksCount of the scheme's geometry.
+  // SkipBlockCount: min(m_image_blocks, m_dev_blocks - m_blk_bad_max), unsigned.
   uint32_t NumBlocksProgGet() override;
   // NumBlocksProgGet through the object.
   uint32_t NumBlocksReadGet() override;
