@@ -6,7 +6,6 @@
 namespace {
 const char* const kPrivateBlocksFeature = "Blocks of Private Area";
 const uint32_t kPrivateBlocksPreset = 33;
-const uint32_t kLargePageSpareWords = 64;
 }  // namespace
 
 BBMgr_Skip_PRA::BBMgr_Skip_PRA(uint32_t dev_blocks, uint32_t image_blocks,
@@ -27,9 +26,7 @@ BadBlockMgr* BBMgr_Skip_PRA::Construct(BB_SCHEME_PARAMS* p) {
 void BBMgr_Skip_PRA::Initialize() {
   dbgprintf("BBMgr_Skip_PRA::Initialize ()\n");
   BadBlockMgr::Initialize();
-  if (m_spare_size != kLargePageSpareWords) {
-    RaiseError(LM_ERR_CONFIG, "Only Large page devices supportted by this BBM now");
-  }
+  LargePageOnly();
   m_private_blocks = kPrivateBlocksPreset;
   if (m_flashapi_p->SFValueGet(kPrivateBlocksFeature, &m_private_blocks) == 0) {
     RaiseError(LM_ERR_CONFIG, "Missed Special Feature 'Blocks of Private Area'");

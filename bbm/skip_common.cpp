@@ -2,6 +2,10 @@
 
 #include "LM_Phapi.h"
 
+namespace {
+constexpr uint32_t kLargePageSpareWords = 64;
+}  // namespace
+
 bool PageInList(uint32_t page, const uint32_t* pages, uint32_t count) {
   for (uint32_t k = 0; k < count; ++k) {
     if (pages[k] == page) return true;
@@ -23,4 +27,10 @@ uint32_t BBMgr_SkipRule::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 void BBMgr_SkipRule::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4], uint32_t startBlock) {
   SkipTranslateAll(logBlock, phys, startBlock);
+}
+
+void BBMgr_SkipRule::LargePageOnly(uint32_t line, const char* file) const {
+  if (m_spare_size != kLargePageSpareWords) {
+    RaiseError(LM_ERR_CONFIG, "Only Large page devices supportted by this BBM now", line, file);
+  }
 }

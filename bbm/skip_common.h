@@ -29,4 +29,10 @@ class BBMgr_SkipRule : public BadBlockMgr {
   // The skip rule from a start block for every socket; a result at or past
   // the device end raises 40 (no text), for active and inactive sockets.
   virtual void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4], uint32_t startBlock);
+
+ protected:
+  // For schemes that take large-page devices only: 553 "Only Large page
+  // devices supportted by this BBM now", raised with the caller's line and
+  // file, unless a page has 64 spare words.
+  void LargePageOnly(uint32_t line = __builtin_LINE(), const char* file = __builtin_FILE()) const;
 };
