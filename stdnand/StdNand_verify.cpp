@@ -307,6 +307,7 @@ bool StdNand::CollectVerifyResult(uint32_t block, uint32_t pageShown, uint32_t r
 int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlocks) {
   const uint32_t pages = m_PagesPerBlock / m_VerifyInterval;
   bool toggle = false;
+  bool pending = false;  // a state-machine compare waits to be collected
   int r = 0;
   uint32_t p = 0;
   for (; p < pages && r == 0; ++p) {
@@ -322,11 +323,13 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlocks
     GenerateDevAddr(dieBlocks, p, address);
     m_nandapi_p->SM_SetNandAddr(address, toggle);
     if (mode == BadBlockMgr::DATA_MODE_IMAGE) CopyPageToBram(data[0], toggle, n);
-    if (!CollectVerifyResult(b, p, p)) r = 11;
+    if (pending && !CollectVerifyResult(b, p, p)) r = 11;
+    pending = false;
 
     const uint32_t length = VerifyLength(b, n);
     if (mode == BadBlockMgr::DATA_MODE_IMAGE) {
       m_nandapi_p->SM_DataCompareBuff8(length, toggle, true);
+      pending = true;
     } else if (mode == BadBlockMgr::DATA_MODE_SCHEME) {
       m_nandapi_p->SM_ResetSwitchMask();
       const int read = ReadPageCommand(b, dieBlocks, p, true);
@@ -341,7 +344,8 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlocks
     toggle = !toggle;
     if (m != 0x0F) SetDutsState(0xFF);
   }
-  if (!CollectVerifyResult(b, p, p - 1)) r = 11;
+  // The last page's compare, when one is still to be collected.
+  if (pending && !CollectVerifyResult(b, p, p - 1)) r = 11;
   return r;
 }
 

@@ -26,6 +26,21 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+std::vector<unsigned char> TestImage(uint32_t blocks, uint32_t seed) {
+  std::vector<unsigned char> image(blocks * kBlockBytes, 0xFF);
+  uint32_t x = seed * 2654435761u + 1u;
+  for (size_t page = 0; page < blocks * 64u; ++page)
+    for (size_t i = 0; i < kMainBytes; ++i) {
+      x = x * 1103515245u + 12345u;
+      image[page * kPageBytes + i] = static_cast<unsigned char>(x >> 23);
+    }
+  return image;
+}
+
+std::string ImageBlock(const std::vector<unsigned char>& image, uint32_t block) {
+  return std::string(image.begin() + block * kBlockBytes, image.begin() + (block + 1) * kBlockBytes);
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

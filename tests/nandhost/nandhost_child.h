@@ -3,6 +3,8 @@
 // that every run starts from a fresh module and stand-in.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,17 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The device's page and block sizes as image files hold them.
+constexpr size_t kPageBytes = 4224;
+constexpr size_t kMainBytes = 4096;
+constexpr size_t kBlockBytes = 64 * kPageBytes;
+
+// An image of `blocks` blocks: every page's main area a pattern of its own
+// (seeded), the spare area erased.
+std::vector<unsigned char> TestImage(uint32_t blocks, uint32_t seed);
+// Block `block` of an image, as the bytes of a block file.
+std::string ImageBlock(const std::vector<unsigned char>& image, uint32_t block);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);

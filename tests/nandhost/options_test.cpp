@@ -8,6 +8,7 @@
 
 #include "options.h"
 #include "report.h"
+#include "tests/nandhost/nandhost_child.h"
 
 namespace nandhost {
 namespace {
@@ -47,6 +48,24 @@ TEST(NandhostOptions, RepeatableOptionsTakeOneValueEach) {
   EXPECT_EQ(o.range, (std::pair<uint32_t, uint32_t>{2, 9}));
   EXPECT_EQ(o.scheme, 0x58u);
   EXPECT_FALSE(o.demo);
+}
+
+TEST(NandhostOptions, FeaturesFileLinesComeBeforeFeatureOptions) {
+  nandhost_test::TempDir dir;
+  const std::string text = "# settings\n\nVerify Level = 50\r\nSkip Free Pages=0x1\n";
+  nandhost_test::WriteFile(dir.File("f.txt"), std::vector<unsigned char>(text.begin(), text.end()));
+  const Options o = Parse({"--feature", "Verify Level=100", "--features", dir.File("f.txt"), "erase"});
+  EXPECT_EQ(o.features, (std::vector<std::pair<std::string, uint32_t>>{
+                            {"Verify Level", 50}, {"Skip Free Pages", 1}, {"Verify Level", 100}}));
+
+  const std::string bad = "Verify Level=50\nnonsense\n";
+  nandhost_test::WriteFile(dir.File("bad.txt"), std::vector<unsigned char>(bad.begin(), bad.end()));
+  try {
+    Parse({"--features", dir.File("bad.txt"), "erase"});
+    ADD_FAILURE() << "a malformed features file was taken";
+  } catch (const UsageError& e) {
+    EXPECT_NE(std::string(e.what()).find("bad.txt:2"), std::string::npos) << e.what();
+  }
 }
 
 TEST(NandhostOptions, NoOperationAndNoImageIsTheDemo) {

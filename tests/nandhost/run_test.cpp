@@ -16,25 +16,11 @@ using nandhost_test::RunNandhost;
 using nandhost_test::TempDir;
 using json = nlohmann::json;
 
-constexpr size_t kPageBytes = 4224;
-constexpr size_t kMainBytes = 4096;
-constexpr size_t kBlockBytes = 64 * kPageBytes;
-
-// `blocks` blocks, every page's main area a pattern of its own (seeded), the
-// spare area erased.
-std::vector<unsigned char> TestImage(uint32_t blocks, uint32_t seed) {
-  std::vector<unsigned char> image(blocks * kBlockBytes, 0xFF);
-  uint32_t x = seed * 2654435761u + 1u;
-  for (size_t page = 0; page < blocks * 64u; ++page)
-    for (size_t i = 0; i < kMainBytes; ++i) {
-      x = x * 1103515245u + 12345u;
-      image[page * kPageBytes + i] = static_cast<unsigned char>(x >> 23);
-    }
-  return image;
-}
+using nandhost_test::kPageBytes;
+using nandhost_test::TestImage;
 
 std::string Block(const std::vector<unsigned char>& image, uint32_t block) {
-  return std::string(image.begin() + block * kBlockBytes, image.begin() + (block + 1) * kBlockBytes);
+  return nandhost_test::ImageBlock(image, block);
 }
 
 json Socket(const json& report, int skt) {
@@ -69,6 +55,7 @@ TEST(NandhostRun, ProgramVerifyReadGiveTheImageBackAroundBadBlocks) {
   EXPECT_EQ(r["scheme"], json({{"id", 1}, {"name", "Skip Bad Blocks"}}));
   EXPECT_TRUE(r["error"].is_null());
   EXPECT_TRUE(r["socket_failures"].empty()) << r["socket_failures"];
+  EXPECT_EQ(r["host_violations"], json::array());
   ASSERT_EQ(r["operations"].size(), 5u);
   for (const auto& op : r["operations"]) EXPECT_EQ(op["result"], 0) << op;
 
@@ -133,6 +120,7 @@ TEST_P(NandhostRunFaults, FailOnlyTheirSocketAndFlipsWithinTheAllowancePass) {
   std::vector<std::pair<int, int>> fails;
   for (const auto& f : r["socket_failures"]) fails.emplace_back(f["op"], f["mask"]);
   EXPECT_EQ(fails, (std::vector<std::pair<int, int>>{{2, 8}, {3, 2}, {5, 1}})) << r["socket_failures"];
+  EXPECT_EQ(r["host_violations"], json::array());
   // The good socket holds the image byte-exact, one bit flip aside.
   auto block1 = Block(image, 1);
   block1[7 * kPageBytes + 200] = static_cast<char>(block1[7 * kPageBytes + 200] ^ 0x02);

@@ -227,3 +227,32 @@ TEST_F(SmallPageDetectionTest, TheMarkIsReadAtTheConfiguredPosition) {
 
 }  // namespace
 }  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+size_t CommandCount(const sim::NandChip& chip, uint16_t command) {
+  size_t n = 0;
+  for (const sim::NandTraceEntry& e : chip.Trace()) {
+    n += e.kind == sim::NandTraceKind::kCommand && !e.ignored && e.value == command;
+  }
+  return n;
+}
+
+// Die-word bit 1: every read ID goes out twice, and the identification
+// check is left out for the block after one found bad.
+TEST_F(DetectionTest, DoubledReadIdSkipsTheCheckAfterABadBlock) {
+  parms.m_devOptions = 0x2;
+  chips[0]->SetFactoryBad(4);
+  ASSERT_FALSE(CreateAndInit().raised);
+  for (sim::NandChip* chip : chips) chip->EnableTrace(1 << 16);
+  ASSERT_FALSE(testsupport::CatchRaise([this] { engine->PowerUp(); }).raised);
+  EXPECT_EQ(0x01, engine->m_PrimaryBadBlockInfo_p[4]);
+  EXPECT_TRUE(Fails().empty());
+  // 256 passes of the loop and 15 of the 16 blocks, two reads each.
+  EXPECT_EQ(2u * 256 + 2u * 15, CommandCount(*chips[1], 0x90));
+  ExpectNoChipWarnings();
+}
+
+}  // namespace
+}  // namespace enginetest

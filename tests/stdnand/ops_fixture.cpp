@@ -55,6 +55,7 @@ void OpsFixture::BuildRecords() {
   p.m_apiFlags = apiFlags;
   p.m_algFlags = algFlags;
   p.m_devOptions = devOptions;
+  if (dies.size() > 1) p.m_devOptions = devOptions | static_cast<uint32_t>(dies.size() - 1) << 8;
 
   records.pins.assign(153, DEVPINS{});
   for (DEVPINS& pin : records.pins) pin.m_pinName = 0x1F;
@@ -114,10 +115,10 @@ void OpsFixture::Start(Path path) {
   if (path == Path::kProcessor) nand_->Fpga().SetVersion(0x0100, 0);
   BuildRecords();
   DeviceRecords& r = records;
-  engine_ = withOtp ? StdNand::CreateObj(&r.parms, r.pins.data(), r.sectors.data(), &r.params,
-                                         &r.otp, 0, 0, 0, 0, 0, false)
-                    : StdNand::CreateObj(&r.parms, r.pins.data(), r.sectors.data(), &r.params, 0,
-                                         0, 0, 0, 0, false);
+  NAND_OTP_Info* otp = withOtp ? &r.otp : nullptr;
+  NandDieInfo* dieTable = dies.empty() ? nullptr : dies.data();
+  engine_ = StdNand::CreateObj(&r.parms, r.pins.data(), r.sectors.data(), &r.params, otp, dieTable,
+                               0, 0, 0, 0, 0, false);
   ASSERT_NE(engine_, nullptr);
   engine_->ProgApiPtrSet(&host());
   // The driver's register self-tests on an accelerated controller are long

@@ -58,6 +58,8 @@ class OpsFixture : public testsupport::HostFixture {
   uint32_t apiFlags = 0x1;  // two-byte read command
   uint32_t algFlags = 0;
   bool withOtp = false;
+  // A die table (empty: one die); the die count goes into the records.
+  std::vector<NandDieInfo> dies;
 
   void SetUp() override;
   void TearDown() override;

@@ -125,3 +125,43 @@ INSTANTIATE_TEST_SUITE_P(Paths, RoundTrip, ::testing::Values(Path::kProcessor, P
 
 }  // namespace
 }  // namespace opstest
+
+namespace opstest {
+namespace {
+
+// Two dies of eight blocks behind the same chip enable: a logical block
+// whose sockets lie on different dies is written die by die, each die with
+// only its own sockets on, and read back from the die of the read socket.
+class TwoDies : public OpsTest {};
+
+TEST_P(TwoDies, SocketsOnDifferentDiesOfOneBlock) {
+  dies = {{0x00BC, 8, 0, 7}, {0x00BC, 8, 8, 15}};
+  BuildProgrammer();
+  host().SetFeature("Bad block handling type", 1);
+  chip(2).SetFactoryBad(5);  // socket 2's image blocks 5.. move up one
+  SetPatternImage(10);
+  Start();
+  EXPECT_EQ(0, Program());
+  EXPECT_EQ(0, Verify());
+  EXPECT_TRUE(Fails().empty());
+  for (unsigned s = 0; s < 4; ++s) EXPECT_TRUE(HoldsImage(s)) << s;
+  for (unsigned s : {0u, 2u}) {
+    std::vector<uint8_t> back;
+    ASSERT_EQ(0, Read(s, back));
+    EXPECT_TRUE(back == host().Image()) << s;
+  }
+  // Each page was programmed once, on its own die only.
+  EXPECT_EQ(chip(2).ProgramCount(8, 0), 1u);
+  EXPECT_EQ(chip(0).ProgramCount(8, 0), 1u);
+  for (unsigned s = 0; s < 4; ++s) {
+    EXPECT_EQ(chip(s).WarningTotal() - chip(s).WarningCount(sim::NandWarning::kCycleWhileDeselected),
+              0u)
+        << chip(s).WarningsText();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, TwoDies, ::testing::Values(Path::kProcessor, Path::kStateMachine),
+                         PathName);
+
+}  // namespace
+}  // namespace opstest

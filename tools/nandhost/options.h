@@ -44,7 +44,8 @@ struct Options {
   std::vector<Op> ops;
   bool demo = false;
   std::string image;
-  // Special features in the order given (a later one of the same name wins).
+  // Special features: the lines of the --features files, then the --feature
+  // options; a later one of the same name wins.
   std::vector<std::pair<std::string, uint32_t>> features;
   std::optional<uint32_t> scheme;
   std::vector<int> sockets{1, 2, 3, 4};  // populated sockets

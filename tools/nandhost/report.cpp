@@ -101,10 +101,12 @@ std::string PlacementTable(const Report& r) {
     for (const auto& [ib, pb] : s.placement) blocks.push_back(ib);
   std::sort(blocks.begin(), blocks.end());
   blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-  out << "image block";
-  for (const auto& s : r.sockets)
-    if (s.populated) out << "   Skt" << s.skt;
-  out << "\n";
+  if (!blocks.empty()) {
+    out << "image block";
+    for (const auto& s : r.sockets)
+      if (s.populated) out << "   Skt" << s.skt;
+    out << "\n";
+  }
   for (uint32_t ib : blocks) {
     char cell[32];
     std::snprintf(cell, sizeof cell, "%11u", static_cast<unsigned>(ib));

@@ -64,7 +64,8 @@ std::string ReportJson(const Report& report);
 std::map<uint32_t, uint32_t> FindPlacement(const ImageFile& image, uint32_t first, uint32_t last, int skt,
                                            const Geometry& geo, const BlockStore& store);
 
-// The placement table printed after a run that programmed.
+// The placement table (when any image block was found) and each socket's
+// state, printed after a run.
 std::string PlacementTable(const Report& report);
 
 }  // namespace nandhost

@@ -264,6 +264,10 @@ void Run::Collect() {
     report_.socketFailures.push_back({f.op, f.mask, f.address, f.value});
   report_.eventLog = host.EventLog();
   report_.hostViolations = host.Violations();
+  if (host.OutstandingAllocations() != 0)
+    report_.hostViolations.push_back(std::to_string(host.OutstandingAllocations()) + " host memory blocks (" +
+                                     std::to_string(host.OutstandingBytes()) +
+                                     " bytes) left allocated after the module was unloaded");
 
   ChipStore store(*programmer_);
   const sim::NandGeometry& chipGeo = programmer_->Chip(0).Geometry();
