@@ -1,7 +1,5 @@
 #include "bbm/BBMgr_1000_Logical_Block_Skip.h"
 
-#include <new>
-
 #include "LM_Phapi.h"
 #include "platform/ose.h"
 
@@ -32,10 +30,7 @@ BBMgr_1000_Logical_Block_Skip::BBMgr_1000_Logical_Block_Skip(
 }
 
 BadBlockMgr* BBMgr_1000_Logical_Block_Skip::Construct(BB_SCHEME_PARAMS* p) {
-  return new (ALIGNED_BUF) BBMgr_1000_Logical_Block_Skip(
-      p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size, p->spare_size,
-      p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start, p->die_avail_end,
-      p->die_image_end, p->whole_avail_max, 0);
+  return ConstructScheme<BBMgr_1000_Logical_Block_Skip>(p);
 }
 
 void BBMgr_1000_Logical_Block_Skip::Initialize() {

@@ -15,10 +15,7 @@ BBMgr_Block0OnlyType::BBMgr_Block0OnlyType(
 }
 
 BadBlockMgr* BBMgr_Block0OnlyType::Construct(BB_SCHEME_PARAMS* p) {
-  return new (ALIGNED_BUF) BBMgr_Block0OnlyType(
-      p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-      p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start,
-      p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
+  return ConstructScheme<BBMgr_Block0OnlyType>(p);
 }
 
 BBMgr_Block0OnlyType::~BBMgr_Block0OnlyType() { dbgprintf("BBMgr_Block0OnlyType: dtor\n"); }

@@ -23,10 +23,7 @@ class BBMgr_Magellan_Nav_Skip : public BadBlockMgr {
         m_special_bb_mark(nullptr) {}
 
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-    return new (ALIGNED_BUF) BBMgr_Magellan_Nav_Skip(
-        p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-        p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start,
-        p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
+    return ConstructScheme<BBMgr_Magellan_Nav_Skip>(p);
   }
 
   void Initialize() override {
@@ -60,8 +57,7 @@ class BBMgr_Magellan_Nav_Skip : public BadBlockMgr {
 
   ~BBMgr_Magellan_Nav_Skip() override {
     dbgprintf("BBMgr_Magellan_Nav_Skip: dtor\n");
-    if (m_special_bb_mark != nullptr) m_flashapi_p->HostMemFree(m_special_bb_mark);
-    m_special_bb_mark = nullptr;
+    HostFree(m_special_bb_mark);
   }
 
   uint16_t* m_special_bb_mark;

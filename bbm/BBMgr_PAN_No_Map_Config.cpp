@@ -15,10 +15,7 @@ BBMgrPAN_No_Map_Config::BBMgrPAN_No_Map_Config(
       m_allowed_bb_cfg(m_num_allowed_bb) {}
 
 BadBlockMgr* BBMgrPAN_No_Map_Config::Construct(BB_SCHEME_PARAMS* p) {
-  return new (ALIGNED_BUF) BBMgrPAN_No_Map_Config(
-      p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-      p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start,
-      p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
+  return ConstructScheme<BBMgrPAN_No_Map_Config>(p);
 }
 
 void BBMgrPAN_No_Map_Config::Initialize() {

@@ -31,20 +31,12 @@ BBMgr_PhoenixSkipType::BBMgr_PhoenixSkipType(
 }
 
 BadBlockMgr* BBMgr_PhoenixSkipType::Construct(BB_SCHEME_PARAMS* p) {
-  return new (ALIGNED_BUF) BBMgr_PhoenixSkipType(
-      p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-      p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start,
-      p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
+  return ConstructScheme<BBMgr_PhoenixSkipType>(p);
 }
 
 BBMgr_PhoenixSkipType::~BBMgr_PhoenixSkipType() {
   dbgprintf("BBMgr_PhoenixSkipType: dtor\n");
-  for (uint32_t s = 0; s < kSockets; ++s) {
-    if (m_block_map[s] != nullptr) {
-      m_flashapi_p->HostMemFree(m_block_map[s]);
-      m_block_map[s] = nullptr;
-    }
-  }
+  for (uint32_t s = 0; s < kSockets; ++s) HostFree(m_block_map[s]);
 }
 
 void BBMgr_PhoenixSkipType::Initialize() {

@@ -44,10 +44,7 @@ BBMgr_ReadBack::BBMgr_ReadBack(uint32_t dev_blocks, uint32_t image_blocks,
       m_special_bb_mark(nullptr) {}
 
 BadBlockMgr* BBMgr_ReadBack::Construct(BB_SCHEME_PARAMS* p) {
-  return new (ALIGNED_BUF) BBMgr_ReadBack(
-      p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-      p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start,
-      p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
+  return ConstructScheme<BBMgr_ReadBack>(p);
 }
 
 BBMgr_ReadBack::~BBMgr_ReadBack() {
@@ -56,10 +53,7 @@ BBMgr_ReadBack::~BBMgr_ReadBack() {
 }
 
 void BBMgr_ReadBack::MarkRecordFree() {
-  if (m_special_bb_mark != nullptr) {
-    m_flashapi_p->HostMemFree(m_special_bb_mark);
-    m_special_bb_mark = nullptr;
-  }
+  HostFree(m_special_bb_mark);
 }
 
 void BBMgr_ReadBack::Initialize() {

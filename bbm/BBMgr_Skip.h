@@ -9,11 +9,7 @@
 
 class BBMgr_Skip : public BadBlockMgr {
  public:
-  BBMgr_Skip(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-             uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-             FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-             uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-             uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BadBlockMgr::BadBlockMgr;
 
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 

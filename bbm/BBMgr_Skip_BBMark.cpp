@@ -29,10 +29,7 @@ class BBMgr_Skip_BBMark : public BadBlockMgr {
         m_special_bb_mark(nullptr) {}
 
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-    return new (ALIGNED_BUF) BBMgr_Skip_BBMark(
-        p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-        p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start,
-        p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
+    return ConstructScheme<BBMgr_Skip_BBMark>(p);
   }
 
   void Initialize() override {
@@ -88,8 +85,7 @@ class BBMgr_Skip_BBMark : public BadBlockMgr {
 
   ~BBMgr_Skip_BBMark() override {
     dbgprintf("BBMgr_Skip_BBMark: dtor\n");
-    if (m_special_bb_mark != nullptr) m_flashapi_p->HostMemFree(m_special_bb_mark);
-    m_special_bb_mark = nullptr;
+    HostFree(m_special_bb_mark);
   }
 
   // Skip translation from a start block; 40 past the device end.

@@ -21,8 +21,6 @@
 #include "bbm/BBMgr_Skip_DPS.h"
 
 #include <cstring>
-#include <new>
-
 #include "ByteOrder.h"
 #include "LM_Phapi.h"
 #include "platform/ose.h"
@@ -65,10 +63,7 @@ BBMgr_Skip_DPS::BBMgr_Skip_DPS(uint32_t dev_blocks, uint32_t image_blocks, uint3
       m_bb_mark_rec(nullptr) {}
 
 BadBlockMgr* BBMgr_Skip_DPS::Construct(BB_SCHEME_PARAMS* p) {
-  return new (ALIGNED_BUF)
-      BBMgr_Skip_DPS(p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-                     p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start,
-                     p->die_image_start, p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
+  return ConstructScheme<BBMgr_Skip_DPS>(p);
 }
 
 // The page layout is fixed: any other geometry is refused before a page
@@ -201,12 +196,8 @@ uint16_t* BBMgr_Skip_DPS::GetSpecialBBmark() { return m_bb_mark_rec; }
 
 BBMgr_Skip_DPS::~BBMgr_Skip_DPS() {
   dbgprintf("BBMgr_Skip_DPS: dtor\n");
-  for (uint32_t i = 0; i < kSockets; ++i) {
-    if (m_dps_page[i] != nullptr) m_flashapi_p->HostMemFree(m_dps_page[i]);
-    m_dps_page[i] = nullptr;
-  }
-  if (m_bb_mark_rec != nullptr) m_flashapi_p->HostMemFree(m_bb_mark_rec);
-  m_bb_mark_rec = nullptr;
+  for (uint32_t i = 0; i < kSockets; ++i) HostFree(m_dps_page[i]);
+  HostFree(m_bb_mark_rec);
 }
 
 namespace {

@@ -71,20 +71,12 @@ BBMgr_Skip_HCC_EFFS::BBMgr_Skip_HCC_EFFS(
       m_table_page{} {}
 
 BadBlockMgr* BBMgr_Skip_HCC_EFFS::Construct(BB_SCHEME_PARAMS* p) {
-  return new (ALIGNED_BUF) BBMgr_Skip_HCC_EFFS(
-      p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-      p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start,
-      p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
+  return ConstructScheme<BBMgr_Skip_HCC_EFFS>(p);
 }
 
 BBMgr_Skip_HCC_EFFS::~BBMgr_Skip_HCC_EFFS() {
   dbgprintf("BBMgr_Skip_HCC_EFFS: dtor\n");
-  for (uint32_t s = 0; s < kSockets; ++s) {
-    if (m_table_page[s] != nullptr) {
-      m_flashapi_p->HostMemFree(m_table_page[s]);
-      m_table_page[s] = nullptr;
-    }
-  }
+  for (uint32_t s = 0; s < kSockets; ++s) HostFree(m_table_page[s]);
 }
 
 void BBMgr_Skip_HCC_EFFS::Initialize() {

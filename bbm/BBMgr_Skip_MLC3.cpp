@@ -28,10 +28,7 @@ BBMgr_Skip_MLC3::BBMgr_Skip_MLC3(uint32_t dev_blocks, uint32_t image_blocks, uin
 }
 
 BadBlockMgr* BBMgr_Skip_MLC3::Construct(BB_SCHEME_PARAMS* p) {
-  return new (ALIGNED_BUF) BBMgr_Skip_MLC3(
-      p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size, p->spare_size,
-      p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start, p->die_avail_end,
-      p->die_image_end, p->whole_avail_max, 0);
+  return ConstructScheme<BBMgr_Skip_MLC3>(p);
 }
 
 void BBMgr_Skip_MLC3::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,

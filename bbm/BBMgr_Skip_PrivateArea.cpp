@@ -6,7 +6,6 @@
 namespace {
 const char* const kPrivateBlocksFeature = "Blocks of Private Area";
 const uint32_t kPrivateBlocksPreset = 33;
-const uint32_t kLargePageSpareWords = 64;
 }  // namespace
 
 BBMgr_Skip_PRA::BBMgr_Skip_PRA(uint32_t dev_blocks, uint32_t image_blocks,
@@ -21,18 +20,13 @@ BBMgr_Skip_PRA::BBMgr_Skip_PRA(uint32_t dev_blocks, uint32_t image_blocks,
       m_private_blocks(kPrivateBlocksPreset) {}
 
 BadBlockMgr* BBMgr_Skip_PRA::Construct(BB_SCHEME_PARAMS* p) {
-  return new (ALIGNED_BUF) BBMgr_Skip_PRA(
-      p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-      p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start,
-      p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
+  return ConstructScheme<BBMgr_Skip_PRA>(p);
 }
 
 void BBMgr_Skip_PRA::Initialize() {
   dbgprintf("BBMgr_Skip_PRA::Initialize ()\n");
   BadBlockMgr::Initialize();
-  if (m_spare_size != kLargePageSpareWords) {
-    RaiseError(LM_ERR_CONFIG, "Only Large page devices supportted by this BBM now");
-  }
+  LargePageOnly();
   m_private_blocks = kPrivateBlocksPreset;
   if (m_flashapi_p->SFValueGet(kPrivateBlocksFeature, &m_private_blocks) == 0) {
     RaiseError(LM_ERR_CONFIG, "Missed Special Feature 'Blocks of Private Area'");

@@ -21,8 +21,9 @@
 //
 // Writing a scheme: one class per source file, with a static `Construct`
 // that places the object in the static buffer with
-// `new (BadBlockMgr::ALIGNED_BUF) X(fields of the record..., 0)`, and the
-// registration record (see `BBSchemeQueryAnswer` at the end of this file). A subclass that overrides only one of the two
+// `return ConstructScheme<X>(params);` (the fields of the record, then 0),
+// and the registration record (see `BBSchemeQueryAnswer` at the end of this
+// file). A subclass that overrides only one of the two
 // `BlockNumTranslate` overloads of `BBMgr_Skip` adds
 // `using BBMgr_Skip::BlockNumTranslate;` so the other stays visible.
 #pragma once
@@ -267,10 +268,29 @@ class BadBlockMgr {
   void* HostAllocOrRaise(uint32_t bytes, const char* what,
                          uint32_t line = __builtin_LINE(),
                          const char* file = __builtin_FILE()) const;
+  // Gives a block from HostAllocOrRaise back to the host and clears the
+  // pointer; a null pointer is left alone.
+  template <typename T>
+  void HostFree(T*& block) const {
+    if (block == nullptr) return;
+    m_flashapi_p->HostMemFree(block);
+    block = nullptr;
+  }
 
  private:
   void FreeLists();
 };
+
+// The body of every scheme's static Construct: a `Scheme` placed in the
+// static buffer, built from the fields of the construction record and a
+// mark offset of 0 (the engine's own mark position).
+template <class Scheme>
+BadBlockMgr* ConstructScheme(BadBlockMgr::BB_SCHEME_PARAMS* p) {
+  return new (BadBlockMgr::ALIGNED_BUF)
+      Scheme(p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
+             p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start,
+             p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
+}
 
 // Answers one registry question from a scheme file's registration statics;
 // every scheme file's QueryBBScheme is this one call:

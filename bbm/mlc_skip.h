@@ -16,11 +16,7 @@ extern const uint32_t kMlcLatePages[8];
 
 class BBMgr_SkipMlcPages : public BBMgr_SkipRule {
  public:
-  BBMgr_SkipMlcPages(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                     uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                     FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                     uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                     uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BBMgr_SkipRule::BBMgr_SkipRule;
 
   // The base page data (bounds checks first), mode DATA_MODE_IMAGE, and
   // null pointers for the scheme's pages of logical block 0.
@@ -31,4 +27,11 @@ class BBMgr_SkipMlcPages : public BBMgr_SkipRule {
  protected:
   // The pages of logical block 0 left out; returns their number.
   virtual uint32_t OmittedPages(const uint32_t** pages) const = 0;
+
+  // OmittedPages for a fixed list: points *pages at it, returns its length.
+  template <uint32_t N>
+  static uint32_t PageList(const uint32_t (&list)[N], const uint32_t** pages) {
+    *pages = list;
+    return N;
+  }
 };

@@ -3,10 +3,6 @@
 #include "LM_Phapi.h"
 #include "platform/ose.h"
 
-namespace {
-constexpr uint32_t kLargePageSpareWords = 64;
-}  // namespace
-
 BBMgr_RequiredGoodSkip::BBMgr_RequiredGoodSkip(uint32_t dev_blocks, uint32_t image_blocks,
                                                uint32_t pages_per_blk, uint32_t blk_bad_max,
                                                uint32_t page_size, uint32_t spare_size,
@@ -24,9 +20,7 @@ BBMgr_RequiredGoodSkip::~BBMgr_RequiredGoodSkip() = default;
 
 void BBMgr_RequiredGoodSkip::Initialize() {
   BadBlockMgr::Initialize();
-  if (m_spare_size != kLargePageSpareWords) {
-    RaiseError(LM_ERR_CONFIG, "Only Large page devices supportted by this BBM now");
-  }
+  LargePageOnly();
 }
 
 int BBMgr_RequiredGoodSkip::ReportBadBlock(uint16_t sktMask, uint32_t block) {

@@ -11,24 +11,16 @@
 
 #include "bbm/BadBlockMgr.h"
 
-// min(image blocks, device blocks - most bad blocks), unsigned 32-bit: the
-// logical blocks a skip scheme covers.
-uint32_t SkipBlocksCount(uint32_t imageBlocks, uint32_t devBlocks, uint32_t blkBadMax);
-
 // True when `page` is one of the `count` entries of `pages`.
 bool PageInList(uint32_t page, const uint32_t* pages, uint32_t count);
 
 class BBMgr_SkipRule : public BadBlockMgr {
  public:
-  BBMgr_SkipRule(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                 uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                 FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                 uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                 uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BadBlockMgr::BadBlockMgr;
 
   // BlockNumTranslate(L, phys, 0) through the object.
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
-  // SkipBlocksCount of the scheme's geometry.
+  // SkipBlockCount: min(m_image_blocks, m_dev_blocks - m_blk_bad_max), unsigned.
   uint32_t NumBlocksProgGet() override;
   // NumBlocksProgGet through the object.
   uint32_t NumBlocksReadGet() override;
@@ -37,4 +29,10 @@ class BBMgr_SkipRule : public BadBlockMgr {
   // The skip rule from a start block for every socket; a result at or past
   // the device end raises 40 (no text), for active and inactive sockets.
   virtual void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4], uint32_t startBlock);
+
+ protected:
+  // For schemes that take large-page devices only: 553 "Only Large page
+  // devices supportted by this BBM now", raised with the caller's line and
+  // file, unless a page has 64 spare words.
+  void LargePageOnly(uint32_t line = __builtin_LINE(), const char* file = __builtin_FILE()) const;
 };

@@ -28,11 +28,8 @@ void BBMgr_ZoneSkip::ZoneCountCheck() const {
   }
 }
 
-void BBMgr_ZoneSkip::ZoneTranslate(uint32_t startBlock, uint32_t zone, uint32_t phys[4]) const {
-  for (uint32_t i = 0; i < kSockets; ++i) {
-    phys[i] = SkipTranslateSocket(i, startBlock, kZoneBlocks * zone);
-    if (phys[i] >= m_dev_blocks) RaiseError(LM_ERR_OUT_OF_RANGE, nullptr);
-  }
+void BBMgr_ZoneSkip::ZoneTranslate(uint32_t startBlock, uint32_t zone, uint32_t phys[4]) {
+  SkipTranslateAll(startBlock, phys, kZoneBlocks * zone);
 }
 
 bool BBMgr_ZoneSkip::ZoneLimitCheck(uint32_t limit, const char* format) {

@@ -33,7 +33,7 @@ class BBMgr_ZoneSkip : public BadBlockMgr {
   void ZoneCountCheck() const;
   // phys[i] = the skip rule from `startBlock` with bad blocks counted from
   // the zone's first block on; 40 (no text) at or past the device end.
-  void ZoneTranslate(uint32_t startBlock, uint32_t zone, uint32_t phys[4]) const;
+  void ZoneTranslate(uint32_t startBlock, uint32_t zone, uint32_t phys[4]);
   // Fails each socket that lists more than `limit` bad blocks inside one of
   // the whole zones: one event-log line from `format` (displayed socket
   // number, zone, count) and one socket-fail call with reason 6, then the
