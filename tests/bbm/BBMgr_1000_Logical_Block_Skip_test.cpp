@@ -36,9 +36,7 @@ TEST(ZoneSkip, RegistrationAndDestructorLines) {
   for (const auto& d : dtors) {
     SchemeHarness h(bbmtest::ThinDevice());
     h.Create(d.first);
-    h.ClearDebugOutput();
-    h.Destroy();
-    EXPECT_EQ(h.DebugOutput(), d.second);
+    EXPECT_EQ(h.DestructorOutput(), d.second);
   }
 }
 

@@ -47,9 +47,7 @@ TEST(RequiredGoodSkip, RegistrationCountsAndDestructorLines) {
     EXPECT_EQ(s.NumBlocksProgGet(), 2008u);
     EXPECT_EQ(s.NumBlocksReadGet(), 2008u);
     EXPECT_FALSE(s.HasSpecialBBmark());
-    h.ClearDebugOutput();
-    h.Destroy();
-    EXPECT_EQ(h.DebugOutput(), std::string(sc.second) + ": dtor\nBadBlockMgr: dtor\n");
+    EXPECT_EQ(h.DestructorOutput(), std::string(sc.second) + ": dtor\nBadBlockMgr: dtor\n");
   }
 }
 

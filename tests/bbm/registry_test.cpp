@@ -40,9 +40,7 @@ TEST(Registry, ConstructsTheSchemeOfTheChosenId) {
     h.SetFeature("Bad Block Marker Offset", 6);
     h.Create(c.id);
     EXPECT_TRUE(LogHas(h, std::string("Bad blocking scheme = ") + c.name));
-    h.ClearDebugOutput();
-    h.Destroy();
-    const std::string dbg = h.DebugOutput();
+    const std::string dbg = h.DestructorOutput();
     EXPECT_EQ(dbg.find(c.dtor), 0u) << dbg;
     EXPECT_NE(dbg.find("BadBlockMgr: dtor\n"), std::string::npos);
   }
