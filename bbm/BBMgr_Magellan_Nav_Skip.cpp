@@ -30,8 +30,7 @@ class BBMgr_Magellan_Nav_Skip : public BadBlockMgr {
     if (m_special_bb_mark == nullptr) {
       m_special_bb_mark = static_cast<uint16_t*>(
           HostAllocOrRaise(kEntries * sizeof(uint16_t), "special bad block mark"));
-      for (uint32_t k = 0; k < kEntries; ++k) m_special_bb_mark[k] = BBMARK_CODE_NONE;
-      m_special_bb_mark[kEntries - 1] = BBMARK_CODE_END;
+      SpecialBBmarkClear(m_special_bb_mark, kEntries);
       if (m_dev_word_size != 1) {
         RaiseError(LM_ERR_CONFIG, "device data width specified niether 16 nor 8!?");
       }

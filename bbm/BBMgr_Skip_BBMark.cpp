@@ -38,8 +38,7 @@ class BBMgr_Skip_BBMark : public BadBlockMgr {
     if (m_special_bb_mark != nullptr) return;
     m_special_bb_mark = static_cast<uint16_t*>(
         HostAllocOrRaise(kEntries * sizeof(uint16_t), "special bad block mark"));
-    for (uint32_t k = 0; k < kEntries; ++k) m_special_bb_mark[k] = BBMARK_CODE_NONE;
-    m_special_bb_mark[kEntries - 1] = BBMARK_CODE_END;
+    SpecialBBmarkClear(m_special_bb_mark, kEntries);
 
     uint32_t offset = 0;
     uint32_t masks = 0;

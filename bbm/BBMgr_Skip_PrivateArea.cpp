@@ -28,9 +28,7 @@ void BBMgr_Skip_PRA::Initialize() {
   BadBlockMgr::Initialize();
   LargePageOnly();
   m_private_blocks = kPrivateBlocksPreset;
-  if (m_flashapi_p->SFValueGet(kPrivateBlocksFeature, &m_private_blocks) == 0) {
-    RaiseError(LM_ERR_CONFIG, "Missed Special Feature 'Blocks of Private Area'");
-  }
+  RequiredFeatureGet(kPrivateBlocksFeature, &m_private_blocks);
   if (m_private_blocks > m_dev_blocks - m_blk_bad_max) {
     RaiseError(LM_ERR_CONFIG, "the value of 'Blocks of Private Area' is over range!");
   }

@@ -1,18 +1,12 @@
 #include "bbm/BBMgr_Skip_RGB.h"
 
-#include "LM_Phapi.h"
 #include "platform/ose.h"
 
 // The base initialisation has already refused a range past the device.
 void BBMgr_Skip_RGB::Initialize() {
   BBMgr_RequiredGoodSkip::Initialize();
-  if (m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_start, &m_good_area_start) == 0) {
-    RaiseError(LM_ERR_CONFIG, "Missed Special Feature 'Required good block area: Start block'");
-  }
-  if (m_flashapi_p->SFValueGet(m_spec_func_needed_good_blk_size, &m_good_area_size) == 0) {
-    RaiseError(LM_ERR_CONFIG,
-               "Missed Special Feature 'Required good block area: Number of blocks'");
-  }
+  RequiredFeatureGet(m_spec_func_needed_good_blk_start, &m_good_area_start);
+  RequiredFeatureGet(m_spec_func_needed_good_blk_size, &m_good_area_size);
   dbgprintf("RequiredGood Block start=#%d, Number of Required good block=#%d\n",
             static_cast<int>(m_good_area_start), static_cast<int>(m_good_area_size));
 }

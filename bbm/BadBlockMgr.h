@@ -23,8 +23,9 @@
 // that places the object in the static buffer with
 // `return ConstructScheme<X>(params);` (the fields of the record, then 0),
 // and the registration record (see `BBSchemeQueryAnswer` at the end of this
-// file). A subclass that overrides only one of the two
-// `BlockNumTranslate` overloads of `BBMgr_Skip` adds
+// file). A class whose constructor would only pass the record's fields on
+// inherits its base's (`using Base::Base;`). A subclass that overrides only
+// one of the two `BlockNumTranslate` overloads of `BBMgr_Skip` adds
 // `using BBMgr_Skip::BlockNumTranslate;` so the other stays visible.
 #pragma once
 

@@ -7,6 +7,11 @@ bool SpecialBBmarkIsTest(uint16_t code) {
 
 bool SpecialBBmarkIsAnd(uint16_t code) { return (code & 1u) != 0; }
 
+void SpecialBBmarkClear(uint16_t* record, uint32_t entries) {
+  for (uint32_t k = 0; k + 1 < entries; ++k) record[k] = BBMARK_CODE_NONE;
+  record[entries - 1] = BBMARK_CODE_END;
+}
+
 uint16_t SpecialBBmarkCompareMask(uint16_t code) {
   switch (code) {
     case BBMARK_CODE_LOW_AND:

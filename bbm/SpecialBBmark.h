@@ -47,6 +47,10 @@ bool SpecialBBmarkIsAnd(uint16_t code);
 // The compare mask of a test code: bits set are ignored (0, 0xFF00, 0x00FF).
 uint16_t SpecialBBmarkCompareMask(uint16_t code);
 
+// Makes `record` (`entries` entries, at least one) test no unit: every
+// entry 0 but the last, which holds the end code.
+void SpecialBBmarkClear(uint16_t* record, uint32_t entries);
+
 // What the walk asks of its caller, one call per entry walked, in order.
 class SpecialBBmarkProbe {
  public:

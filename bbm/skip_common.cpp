@@ -1,5 +1,7 @@
 #include "bbm/skip_common.h"
 
+#include <cstdio>
+
 #include "LM_Phapi.h"
 
 namespace {
@@ -33,4 +35,12 @@ void BBMgr_SkipRule::LargePageOnly(uint32_t line, const char* file) const {
   if (m_spare_size != kLargePageSpareWords) {
     RaiseError(LM_ERR_CONFIG, "Only Large page devices supportted by this BBM now", line, file);
   }
+}
+
+void BBMgr_SkipRule::RequiredFeatureGet(const char* name, uint32_t* value, uint32_t line,
+                                        const char* file) const {
+  if (m_flashapi_p->SFValueGet(name, value) != 0) return;
+  char text[160];
+  std::snprintf(text, sizeof text, "Missed Special Feature '%s'", name);
+  RaiseError(LM_ERR_CONFIG, text, line, file);
 }

@@ -35,4 +35,8 @@ class BBMgr_SkipRule : public BadBlockMgr {
   // devices supportted by this BBM now", raised with the caller's line and
   // file, unless a page has 64 spare words.
   void LargePageOnly(uint32_t line = __builtin_LINE(), const char* file = __builtin_FILE()) const;
+  // Reads a special feature the scheme cannot do without; absent: 553
+  // "Missed Special Feature '<name>'", raised with the caller's line and file.
+  void RequiredFeatureGet(const char* name, uint32_t* value, uint32_t line = __builtin_LINE(),
+                          const char* file = __builtin_FILE()) const;
 };

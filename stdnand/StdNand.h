@@ -239,6 +239,64 @@ class StdNand : public FlashAlg64 {
   // Compare registers for a program or erase status: ready, not
   // write-protected, passed.
   void ProgramStatusCompareSet();
+  // Unit `n` of a page as the bus carries it: one byte on an 8-bit bus,
+  // bytes 2n (upper 8 bits) and 2n + 1 on a 16-bit bus; StoreUnit is the
+  // way back.
+  uint16_t PageUnit(const uint8_t* data, uint32_t n) const;
+  void StoreUnit(uint8_t* data, uint32_t n, uint16_t unit) const;
+  // The last logical block + 1 of a window, cut at `limit`.
+  static uint32_t WindowEnd(const ImagePageInfo& w, uint32_t limit);
+
+  // A pass over the logical blocks [first, end): a block outside the
+  // host's range (BlockInUserRange(rangeKind, block + offset)) is passed
+  // over, an abort request ends the pass with 1, otherwise `perBlock(block)`
+  // runs and a result other than 0 ends the pass with it.
+  template <typename PerBlock>
+  int ForEachBlock(uint32_t first, uint32_t end, uint32_t rangeKind, uint32_t offset,
+                   PerBlock perBlock);
+  // The dies of one logical block: translates it, then runs
+  // `perDie(dieBlocks, phys)` on every die that holds a socket's block
+  // (with `onlySocket` >= 0 and several dies, only that socket's die); the
+  // first die whose result is not 0 ends it with `failCode`.
+  template <typename PerDie>
+  int ForEachDie(uint32_t block, int failCode, PerDie perDie, int onlySocket = -1);
+  // ForEachBlock with ForEachDie on every block: `perDie(block, dieBlocks, phys)`.
+  template <typename PerDie>
+  int ForEachBlockDie(uint32_t first, uint32_t end, uint32_t rangeKind, uint32_t offset,
+                      int failCode, PerDie perDie);
+
+  // One page of a block as the scheme gives it, for program and verify.
+  struct PageJob {
+    uint32_t words = 0;
+    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_IMAGE;
+    unsigned char* data[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint8_t duts = 0;  // the DUTs with data, bits 0-3
+  };
+  // Takes the page's length and data from the scheme and switches off the
+  // DUTs without data; false when no DUT has any (the page is passed over).
+  bool PageJobBegin(ImagePageInfo& info, uint32_t block, uint32_t page, PageJob& job);
+  // Switches the DUTs of a partial page back on.
+  void PageJobEnd(const PageJob& job);
+  // Program command, address, data and confirm of one page on the bus;
+  // false when the address phase failed (nothing else is sent).
+  bool PageProgramCycles(uint32_t block, uint32_t* dieBlocks, uint32_t page, PageJob& job);
+  // The state machine's page address in one half (`second`) of its set.
+  void SmPageAddrSet(const uint32_t* dieBlocks, uint32_t page, bool second);
+  // Address cycles of a page for all four DUTs: column bytes, then row
+  // bytes of each DUT's die block and page.
+  void AddressCycleTable(const uint32_t* dieBlocks, uint32_t page, uint32_t column,
+                         uint16_t cycles[6][4]) const;
+  // One address cycle, with the external interrupts masked when the device
+  // asks for it.
+  void AddressCycleWrite(const uint16_t* cycle);
+  // The blank check's pass over the blocks [0, count): each block's
+  // DUTs restricted to those the scheme has data for (`buffer` given),
+  // then `perDie(block, dieBlocks)` on its dies; 3 when a die failed.
+  template <typename PerDie>
+  int BlankCheckBlocks(uint8_t* buffer, uint32_t count, uint32_t offset, PerDie perDie);
+  // The page buffer BlankCheckDutMask needs, when the scheme disturbs the
+  // blank check; nullptr otherwise.
+  uint8_t* BlankCheckBuffer();
   enum class OtpOp { BlankCheck, Program, Verify, Read };
   bool OtpSectorSpan(uint32_t sector, uint32_t& first, uint32_t& units);
   const uint8_t* OtpSectorData(const ImagePageInfo& w, uint32_t sector, uint32_t units);

@@ -191,6 +191,35 @@ void StdNand::GenerateDevAddr(const uint32_t* dieBlocks, uint32_t page, uint32_t
   }
 }
 
+void StdNand::SmPageAddrSet(const uint32_t* dieBlocks, uint32_t page, bool second) {
+  uint32_t address[5] = {0, 0, 0, 0, 0};
+  GenerateDevAddr(dieBlocks, page, address);
+  m_nandapi_p->SM_SetNandAddr(address, second);
+}
+
+void StdNand::AddressCycleTable(const uint32_t* dieBlocks, uint32_t page, uint32_t column,
+                                uint16_t cycles[6][4]) const {
+  const uint32_t cols = ColumnCycles(m_AleStyle);
+  for (uint32_t n = 0; n < 4; ++n) {
+    const uint32_t row = dieBlocks[n] * m_PagesPerBlock + (page & 0xFFFFu);
+    cycles[0][n] = static_cast<uint16_t>(column & 0xFFu);
+    cycles[1][n] = cols == 2 ? static_cast<uint16_t>((column >> 8) & 0xFFu) : 0;
+    for (uint32_t k = 0; k + cols < 6; ++k) {
+      cycles[cols + k][n] = k < 4 ? static_cast<uint16_t>((row >> (8 * k)) & 0xFFu) : 0;
+    }
+  }
+}
+
+void StdNand::AddressCycleWrite(const uint16_t* cycle) {
+  if (ApiFlags() & (1u << 8)) {
+    const uint32_t state = platform::ExtIntDisable();
+    m_nandapi_p->AddrWriteSet(cycle);
+    platform::ExtIntRestore(state);
+  } else {
+    m_nandapi_p->AddrWriteSet(cycle);
+  }
+}
+
 int StdNand::BlkAddSet(uint8_t command, bool waitAndRepeat, uint32_t block, uint32_t page,
                        uint32_t timeout, bool rowOnly) {
   uint32_t dieBlocks[4];
@@ -213,13 +242,8 @@ int StdNand::BlkAddSet(uint8_t command, bool waitAndRepeat, uint32_t block,
 
   // Cycle lists per slot: column bytes (0), then the row bytes.
   const uint32_t cols = ColumnCycles(m_AleStyle);
-  uint16_t cycles[6][4] = {};
-  for (uint32_t n = 0; n < 4; ++n) {
-    const uint32_t row = dieBlocks[n] * m_PagesPerBlock + (page & 0xFFFFu);
-    for (uint32_t k = 0; k < 4 && k + cols < 6; ++k) {
-      cycles[cols + k][n] = static_cast<uint16_t>((row >> (8 * k)) & 0xFFu);
-    }
-  }
+  uint16_t cycles[6][4];
+  AddressCycleTable(dieBlocks, page, 0, cycles);
   const uint32_t count = AddressCycles(m_AleStyle);
   if (count != 0) {
     CommandCycle(command);
@@ -227,15 +251,7 @@ int StdNand::BlkAddSet(uint8_t command, bool waitAndRepeat, uint32_t block,
       CE(1);
       CE(0);
     }
-    for (uint32_t k = rowOnly ? cols : 0; k < count; ++k) {
-      if (ApiFlags() & (1u << 8)) {
-        const uint32_t state = platform::ExtIntDisable();
-        m_nandapi_p->AddrWriteSet(cycles[k]);
-        platform::ExtIntRestore(state);
-      } else {
-        m_nandapi_p->AddrWriteSet(cycles[k]);
-      }
-    }
+    for (uint32_t k = rowOnly ? cols : 0; k < count; ++k) AddressCycleWrite(cycles[k]);
   }
 
   if (waitAndRepeat) {

@@ -172,13 +172,7 @@ void StdNand::MarkPageRead(const uint32_t* dieBlocks, uint32_t page, uint32_t co
       const uint32_t byte = k < cols ? (column >> (8 * k)) : (row >> (8 * (k - cols)));
       values[n] = static_cast<uint16_t>(byte & 0xFFu);
     }
-    if (ApiFlags() & (1u << 8)) {
-      const uint32_t state = platform::ExtIntDisable();
-      m_nandapi_p->AddrWriteSet(values);
-      platform::ExtIntRestore(state);
-    } else {
-      m_nandapi_p->AddrWriteSet(values);
-    }
+    AddressCycleWrite(values);
   }
   if (large) CommandCycle(0x30);
 }

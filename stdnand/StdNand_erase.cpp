@@ -16,6 +16,7 @@
 #include "LM_Phapi.h"
 #include "platform/ose.h"
 #include "stdnand/StdNand.h"
+#include "stdnand/StdNand_internal.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr uint8_t kCmdEraseSetup = 0x60;
 constexpr uint8_t kCmdEraseConfirm = 0xD0;
 constexpr uint8_t kCmdReadStatus = 0x70;
 
-uint8_t FoldSmResult(uint32_t r) { return static_cast<uint8_t>((r | r >> 4) & 0x0Fu); }
+using stdnand::FoldSmResult;
 
 }  // namespace
 
@@ -117,24 +118,9 @@ int StdNand::EraseUsingBBM() {
   const uint32_t count = m_bb_mgr_p->NumBlocksProgGet();
   const uint32_t offset = static_cast<uint32_t>(m_BlockOffset);
   CE(0);
-  int r = 0;
-  for (uint32_t l = 0; l < count && r == 0; ++l) {
-    if (!flashApi->BlockInUserRange(0, l + offset)) continue;
-    if (flashApi->AbortRequested()) {
-      r = 1;
-      break;
-    }
-    uint32_t phys[4] = {l, l, l, l};
-    uint32_t dieBlocks[4];
-    uint32_t dieIndex[4];
-    BlockNumTranslate(l, phys, dieBlocks, dieIndex);
-    for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
-      if (CheckDieExist(d, dieIndex) && SwitchToDie(d, dieIndex) &&
-          EraseBlock(l, dieBlocks, phys) != 0) {
-        r = 10;
-      }
-    }
-  }
+  int r = ForEachBlockDie(0, count, 0, offset, 10, [&](uint32_t l, uint32_t* dieBlocks, uint32_t* phys) {
+    return EraseBlock(l, dieBlocks, phys);
+  });
   if ((AlgFlags() & 0x8u) && ResetDevice() != 0) r = 10;
   SwitchToDie(0, nullptr);
   return r;
@@ -183,62 +169,41 @@ bool StdNand::BlankCheckRestrict(uint8_t mask, bool& restricted) {
   return true;
 }
 
+uint8_t* StdNand::BlankCheckBuffer() {
+  if (!m_bb_mgr_p->BBMDisturbBlankCheck()) return nullptr;
+  return static_cast<uint8_t*>(HostAllocOrRaise(2 * m_PageBytes, "No Enough Memory!"));
+}
+
 int StdNand::BlankCheck_Std() {
   dbgprintf("StdNand::BlankCheck_Std()\n");
-  uint8_t* buffer = nullptr;
-  if (m_bb_mgr_p->BBMDisturbBlankCheck()) {
-    buffer = static_cast<uint8_t*>(HostAllocOrRaise(2 * m_PageBytes, "No Enough Memory!"));
-  }
+  uint8_t* buffer = BlankCheckBuffer();
   const uint32_t count = m_bb_mgr_p->NumBlocksProgGet();
   const uint32_t offset = static_cast<uint32_t>(m_BlockOffset);
   SwitchToDie(0, nullptr);
   CE(0);
-  int r = 0;
-  for (uint32_t i = 0; i < count && r == 0; ++i) {
-    if (!flashApi->BlockInUserRange(1, i + offset)) continue;
-    if (flashApi->AbortRequested()) {
-      r = 1;
-      break;
-    }
-    bool restricted = false;
-    if (!BlankCheckRestrict(BlankCheckDutMask(buffer, i), restricted)) continue;
-
-    uint32_t phys[4] = {i, i, i, i};
-    uint32_t dieBlocks[4];
-    uint32_t dieIndex[4];
-    BlockNumTranslate(i, phys, dieBlocks, dieIndex);
-    for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
-      if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-      for (uint32_t k = 0; k < m_PagesPerBlock && r == 0; ++k) {
-        if (ReadPageCommand(i, dieBlocks, k, false) != 0) {
-          r = 3;
-          break;
-        }
-        CompareSet(0xFFFF, m_DefaultBBMarkMask);
-        const uint32_t address = static_cast<uint32_t>(DeviceAddrCompute(i, k));
-        for (uint32_t l = 0; l < m_PageWords; ++l) {
-          const uint16_t flags = GangRead();
-          if (flags != 0 &&
-              !MisCompare(AlgorithmTypes::BLANKCHECK, static_cast<uint8_t>(flags & 0xFFu),
-                          address + l, 0xFFFF)) {
-            r = 3;
-            break;
-          }
+  const int r = BlankCheckBlocks(buffer, count, offset, [&](uint32_t i, uint32_t* dieBlocks) {
+    for (uint32_t k = 0; k < m_PagesPerBlock; ++k) {
+      if (ReadPageCommand(i, dieBlocks, k, false) != 0) return 3;
+      CompareSet(0xFFFF, m_DefaultBBMarkMask);
+      const uint32_t address = static_cast<uint32_t>(DeviceAddrCompute(i, k));
+      for (uint32_t l = 0; l < m_PageWords; ++l) {
+        const uint16_t flags = GangRead();
+        if (flags != 0 &&
+            !MisCompare(AlgorithmTypes::BLANKCHECK, static_cast<uint8_t>(flags & 0xFFu),
+                        address + l, 0xFFFF)) {
+          return 3;
         }
       }
     }
-    if (restricted) SetDutsState(0xFF);
-  }
+    return 0;
+  });
   HostFree(buffer);
   return r;
 }
 
 int StdNand::BlankCheck_SM() {
   dbgprintf("StdNand::BlankCheck_SM()\n");
-  uint8_t* buffer = nullptr;
-  if (m_bb_mgr_p->BBMDisturbBlankCheck()) {
-    buffer = static_cast<uint8_t*>(HostAllocOrRaise(2 * m_PageBytes, "No Enough Memory!"));
-  }
+  uint8_t* buffer = BlankCheckBuffer();
   const uint32_t count = m_bb_mgr_p->NumBlocksProgGet();
   const uint32_t pages = m_PagesPerBlock;
   int r = ResetDevice() != 0 ? 3 : 0;
@@ -261,40 +226,23 @@ int StdNand::BlankCheck_SM() {
   m_nandapi_p->CopyData2BRAM(erased, false, pageBytes);
   HostFree(erased);
 
-  for (uint32_t i = 0; i < count && r == 0; ++i) {
-    if (!flashApi->BlockInUserRange(1, i)) continue;
-    if (flashApi->AbortRequested()) {
-      r = 1;
-      break;
-    }
-    bool restricted = false;
-    if (!BlankCheckRestrict(BlankCheckDutMask(buffer, i), restricted)) continue;
-
-    uint32_t phys[4] = {i, i, i, i};
-    uint32_t dieBlocks[4];
-    uint32_t dieIndex[4];
-    BlockNumTranslate(i, phys, dieBlocks, dieIndex);
-    for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
-      if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-      bool first = true;
-      for (uint32_t k = 0; k < pages && r == 0; ++k) {
-        uint32_t address[5] = {0, 0, 0, 0, 0};
-        GenerateDevAddr(dieBlocks, k, address);
-        m_nandapi_p->SM_SetNandAddr(address, false);
-        m_nandapi_p->SM_DataCompareBuff8(m_PageWords, false, first);
-        if (m_bFollowingPageCompare) first = false;
-        const uint8_t res = m_nandapi_p->SM_VerData_GetResult();
-        const uint8_t mask = static_cast<uint8_t>(FoldSmResult(res) & ActiveDUTMaskGet());
-        if (mask == 0) continue;
-        dbgprintf("BlankCheck fail, blk %d, page %d\n", static_cast<int>(i), static_cast<int>(k));
-        if (!MisCompare(AlgorithmTypes::BLANKCHECK, mask,
-                        static_cast<uint32_t>(DeviceAddrCompute(i, k)), 0xFFFF)) {
-          r = 3;
-        }
+  r = BlankCheckBlocks(buffer, count, 0, [&](uint32_t i, uint32_t* dieBlocks) {
+    bool first = true;
+    for (uint32_t k = 0; k < pages; ++k) {
+      SmPageAddrSet(dieBlocks, k, false);
+      m_nandapi_p->SM_DataCompareBuff8(m_PageWords, false, first);
+      if (m_bFollowingPageCompare) first = false;
+      const uint8_t res = m_nandapi_p->SM_VerData_GetResult();
+      const uint8_t mask = static_cast<uint8_t>(FoldSmResult(res) & ActiveDUTMaskGet());
+      if (mask == 0) continue;
+      dbgprintf("BlankCheck fail, blk %d, page %d\n", static_cast<int>(i), static_cast<int>(k));
+      if (!MisCompare(AlgorithmTypes::BLANKCHECK, mask,
+                      static_cast<uint32_t>(DeviceAddrCompute(i, k)), 0xFFFF)) {
+        return 3;
       }
     }
-    if (restricted) SetDutsState(0xFF);
-  }
+    return 0;
+  });
   m_nandapi_p->SM_ResetSwitchMask();
   if (ResetDevice() != 0) r = 3;
   HostFree(buffer);

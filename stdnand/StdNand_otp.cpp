@@ -10,30 +10,13 @@
 #include "platform/ose.h"
 #include "platform/regs.h"
 #include "stdnand/StdNand.h"
+#include "stdnand/StdNand_internal.h"
 
 namespace {
 
 constexpr uint8_t kCmdRead = 0x00;
 constexpr uint8_t kCmdProgram = 0x80;
 constexpr uint32_t kMaxEntryCommands = 14;
-
-uint32_t AddressCycles(uint32_t style) {
-  switch (style) {
-    case 0:
-      return 3;
-    case 1:
-    case 2:
-    case 4:
-      return 4;
-    case 3:
-    case 5:
-    case 6:
-    case 7:
-      return 5;
-    default:
-      return 0;
-  }
-}
 
 }  // namespace
 
@@ -95,26 +78,10 @@ int StdNand::OtpAccess(const NandOtpSector& s, const uint32_t* dieBlocks, bool p
     CE(1);
     CE(0);
   }
-  const uint32_t cols = m_AleStyle <= 1 ? 1 : 2;
-  uint16_t cycles[6][4] = {};
-  for (uint32_t n = 0; n < 4; ++n) {
-    const uint32_t row = dieBlocks[n] * m_PagesPerBlock + (s.page & 0xFFFFu);
-    cycles[0][n] = static_cast<uint16_t>(s.column & 0xFFu);
-    if (cols == 2) cycles[1][n] = static_cast<uint16_t>((s.column >> 8) & 0xFFu);
-    for (uint32_t k = 0; k + cols < 6; ++k) {
-      cycles[cols + k][n] = static_cast<uint16_t>((row >> (8 * k)) & 0xFFu);
-    }
-  }
-  const uint32_t count = AddressCycles(m_AleStyle);
-  for (uint32_t k = 0; k < count; ++k) {
-    if (ApiFlags() & (1u << 8)) {
-      const uint32_t state = platform::ExtIntDisable();
-      m_nandapi_p->AddrWriteSet(cycles[k]);
-      platform::ExtIntRestore(state);
-    } else {
-      m_nandapi_p->AddrWriteSet(cycles[k]);
-    }
-  }
+  uint16_t cycles[6][4];
+  AddressCycleTable(dieBlocks, s.page, s.column, cycles);
+  const uint32_t count = stdnand::AddressCycles(m_AleStyle);
+  for (uint32_t k = 0; k < count; ++k) AddressCycleWrite(cycles[k]);
 
   if (!program) {
     if (otp.flags & 0x1u) CommandCycle(otp.readConfirm);
@@ -187,7 +154,6 @@ int StdNand::OtpRun(OtpOp op, ImagePageInfo* w) {
 // The data phase of one sector: 0, or 3 (blank check) / 11 (verify) when
 // no socket is left.
 int StdNand::OtpDataPhase(OtpOp op, uint8_t* data, uint32_t units, uint32_t errorAddress) {
-  const bool wide = m_DataWidth != 8;
   switch (op) {
     case OtpOp::BlankCheck:
       CompareSet(0xFFFF, m_DefaultBBMarkMask);
@@ -202,8 +168,7 @@ int StdNand::OtpDataPhase(OtpOp op, uint8_t* data, uint32_t units, uint32_t erro
     case OtpOp::Verify:
       CompareMaskSet(m_DefaultBBMarkMask);
       for (uint32_t u = 0; u < units; ++u) {
-        const uint16_t expected =
-            wide ? static_cast<uint16_t>(data[2 * u] << 8 | data[2 * u + 1]) : data[u];
+        const uint16_t expected = PageUnit(data, u);
         *IoPtr<uint16_t>(hostValues[6]) = expected;
         const uint16_t flags = GangRead();
         if (flags != 0 && !MisCompare(AlgorithmTypes::VERIFY, static_cast<uint8_t>(flags & 0xFFu),
@@ -213,15 +178,7 @@ int StdNand::OtpDataPhase(OtpOp op, uint8_t* data, uint32_t units, uint32_t erro
       }
       return 0;
     case OtpOp::Read:
-      for (uint32_t u = 0; u < units; ++u) {
-        const uint16_t v = *m_nandapi_p->m_SINGLE_DATA_REG;
-        if (wide) {
-          data[2 * u] = static_cast<uint8_t>(v >> 8);
-          data[2 * u + 1] = static_cast<uint8_t>(v & 0xFFu);
-        } else {
-          data[u] = static_cast<uint8_t>(v & 0xFFu);
-        }
-      }
+      for (uint32_t u = 0; u < units; ++u) StoreUnit(data, u, *m_nandapi_p->m_SINGLE_DATA_REG);
       return 0;
     case OtpOp::Program:
       return 0;

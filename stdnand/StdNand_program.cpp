@@ -15,6 +15,7 @@
 #include "platform/ose.h"
 #include "platform/regs.h"
 #include "stdnand/StdNand.h"
+#include "stdnand/StdNand_internal.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ constexpr uint8_t kCmdProgram = 0x80;
 constexpr uint8_t kCmdProgramConfirm = 0x10;
 constexpr uint8_t kCmdReadStatus = 0x70;
 
-// A state-machine result as a DUT mask: bits 4-7 (a DUT that timed out or
-// exceeded the bit-error count) count for the DUT of bits 0-3.
-uint8_t FoldSmResult(uint32_t r) { return static_cast<uint8_t>((r | r >> 4) & 0x0Fu); }
+using stdnand::FoldSmResult;
 
 }  // namespace
 
@@ -77,31 +76,17 @@ int StdNand::Program_Std(ImagePageInfo& info) {
   const uint32_t first = info.startBlock;
   dbgprintf("StdNand::Program() blk %d to %d\n", static_cast<int>(first),
             static_cast<int>(first + info.numBlocks - 1));
-  uint32_t end = first + info.numBlocks;
-  const uint32_t progBlocks = m_bb_mgr_p->NumBlocksProgGet();
-  if (end > progBlocks) end = progBlocks;
+  const uint32_t end = WindowEnd(info, m_bb_mgr_p->NumBlocksProgGet());
 
   int r = ResetDevice() != 0 ? 6 : 0;
   CE(0);
   m_bStdProgramDone = false;
   m_bStdPathActive = true;
-  const uint32_t offset = static_cast<uint32_t>(m_BlockOffset);
-  for (uint32_t b = first; b < end && r == 0; ++b) {
-    if (!flashApi->BlockInUserRange(1, b + offset)) continue;
-    if (flashApi->AbortRequested()) {
-      r = 1;
-      break;
-    }
-    uint32_t phys[4] = {b, b, b, b};
-    uint32_t dieBlocks[4];
-    uint32_t dieIndex[4];
-    BlockNumTranslate(b, phys, dieBlocks, dieIndex);
-    for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
-      if (CheckDieExist(d, dieIndex) && SwitchToDie(d, dieIndex) &&
-          ProgramBlock_Std(info, b, dieBlocks) != 0) {
-        r = 6;
-      }
-    }
+  if (r == 0) {
+    r = ForEachBlockDie(first, end, 1, static_cast<uint32_t>(m_BlockOffset), 6,
+                        [&](uint32_t b, uint32_t* dieBlocks, uint32_t*) {
+                          return ProgramBlock_Std(info, b, dieBlocks);
+                        });
   }
   if (r == 0) r = ProgStatusCheck();
   m_bStdPathActive = false;
@@ -116,32 +101,32 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* dieBloc
   int r = 0;
   for (uint32_t p = 0; p < m_PagesPerBlock && r == 0; ++p) {
     if (SkipPageAsFree(b, p)) continue;
-    const uint32_t n = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_IMAGE;
-    unsigned char* data[4] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-    const uint8_t m = CheckDutlife(mode, data) & 0x0Fu;
-    if (m == 0) continue;
-    if (m != 0x0F) SetDutsState(m);
+    PageJob job;
+    if (!PageJobBegin(info, b, p, job)) continue;
 
-    ProgramMarkCheck(b, p, n, data, mode);
+    ProgramMarkCheck(b, p, job.words, job.data, job.mode);
     r = GetProgResult(b, dieBlocks, p);
     if (r != 0) return r;
-    if (BlkAddSet(kCmdProgram, false, b, dieBlocks, p, ProgTimeout(), false) != 0) return 2;
-    if (mode == BadBlockMgr::DATA_MODE_IMAGE) {
-      PageProgramGang(data[0], n);
-    } else if (mode == BadBlockMgr::DATA_MODE_SCHEME) {
-      PageProgramSet(data, n);
-    }
-    CommandCycle(kCmdProgramConfirm);
-    Spin(10);
+    if (!PageProgramCycles(b, dieBlocks, p, job)) return 2;
     if (ApiFlags() & (1u << 12)) {
       r = GetProgResult(b, dieBlocks, p);
       if (r != 0) return r;
     }
-    if (m != 0x0F) SetDutsState(0xFF);
+    PageJobEnd(job);
   }
   return r;
+}
+
+bool StdNand::PageProgramCycles(uint32_t b, uint32_t* dieBlocks, uint32_t p, PageJob& job) {
+  if (BlkAddSet(kCmdProgram, false, b, dieBlocks, p, ProgTimeout(), false) != 0) return false;
+  if (job.mode == BadBlockMgr::DATA_MODE_IMAGE) {
+    PageProgramGang(job.data[0], job.words);
+  } else if (job.mode == BadBlockMgr::DATA_MODE_SCHEME) {
+    PageProgramSet(job.data, job.words);
+  }
+  CommandCycle(kCmdProgramConfirm);
+  Spin(10);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -149,9 +134,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* dieBloc
 
 int StdNand::Program_SM(ImagePageInfo& info) {
   const uint32_t first = info.startBlock;
-  uint32_t end = first + info.numBlocks;
-  const uint32_t progBlocks = m_bb_mgr_p->NumBlocksProgGet();
-  if (end > progBlocks) end = progBlocks;
+  const uint32_t end = WindowEnd(info, m_bb_mgr_p->NumBlocksProgGet());
   dbgprintf("StdNand::Program_SM() blk %d to %d\n", static_cast<int>(first),
             static_cast<int>(end - 1));
   if (end <= first) return 0;
@@ -165,22 +148,10 @@ int StdNand::Program_SM(ImagePageInfo& info) {
   m_nandapi_p->SM_SetSwitchMask();
   CompareMaskSet(m_DefaultBBMarkMask);
 
-  for (uint32_t b = first; b < end && r == 0; ++b) {
-    if (!flashApi->BlockInUserRange(1, b)) continue;
-    if (flashApi->AbortRequested()) {
-      r = 1;
-      break;
-    }
-    uint32_t phys[4] = {b, b, b, b};
-    uint32_t dieBlocks[4];
-    uint32_t dieIndex[4];
-    BlockNumTranslate(b, phys, dieBlocks, dieIndex);
-    for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
-      if (CheckDieExist(d, dieIndex) && SwitchToDie(d, dieIndex) &&
-          ProgramBlock_SM(info, b, dieBlocks) != 0) {
-        r = 6;
-      }
-    }
+  if (r == 0) {
+    r = ForEachBlockDie(first, end, 1, 0, 6, [&](uint32_t b, uint32_t* dieBlocks, uint32_t*) {
+      return ProgramBlock_SM(info, b, dieBlocks);
+    });
   }
   m_nandapi_p->SM_ResetSwitchMask();
   if (r == 0) r = ProgStatusCheck();
@@ -199,32 +170,22 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlock
   int r = 0;
   for (uint32_t p = 0; p < m_PagesPerBlock && r == 0; ++p) {
     if (SkipPageAsFree(b, p)) continue;
-    const uint32_t n = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_IMAGE;
-    unsigned char* data[4] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-    const uint8_t m = CheckDutlife(mode, data) & 0x0Fu;
-    if (m == 0) continue;
-    if (m != 0x0F) SetDutsState(m);
+    PageJob job;
+    if (!PageJobBegin(info, b, p, job)) continue;
 
-    ProgramMarkCheck(b, p, n, data, mode);
-    uint32_t address[5] = {0, 0, 0, 0, 0};
-    GenerateDevAddr(dieBlocks, p, address);
-    m_nandapi_p->SM_SetNandAddr(address, toggle);
-    if (mode == BadBlockMgr::DATA_MODE_IMAGE) CopyPageToBram(data[0], toggle, n);
+    ProgramMarkCheck(b, p, job.words, job.data, job.mode);
+    SmPageAddrSet(dieBlocks, p, toggle);
+    if (job.mode == BadBlockMgr::DATA_MODE_IMAGE) CopyPageToBram(job.data[0], toggle, job.words);
 
     // The previous page's outcome; this page is started in any case.
     r = GetProgResult(b, dieBlocks, p);
-    if (mode == BadBlockMgr::DATA_MODE_IMAGE) {
-      m_nandapi_p->SM_DataWriteBuff8(n, toggle);
-    } else if (mode == BadBlockMgr::DATA_MODE_SCHEME) {
+    if (job.mode == BadBlockMgr::DATA_MODE_IMAGE) {
+      m_nandapi_p->SM_DataWriteBuff8(job.words, toggle);
+    } else if (job.mode == BadBlockMgr::DATA_MODE_SCHEME) {
       // Per-socket data goes over the processor's bus cycles; its status is
       // read on the bus as well, since the state machine never saw it.
       m_nandapi_p->SM_ResetSwitchMask();
-      if (BlkAddSet(kCmdProgram, false, b, dieBlocks, p, ProgTimeout(), false) == 0) {
-        PageProgramSet(data, n);
-        CommandCycle(kCmdProgramConfirm);
-        Spin(10);
+      if (PageProgramCycles(b, dieBlocks, p, job)) {
         m_bStdPathActive = true;
         const int status = GetProgResult(b, dieBlocks, p);
         m_bStdPathActive = false;
@@ -234,7 +195,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlock
       CompareMaskSet(m_DefaultBBMarkMask);
     }
     toggle = !toggle;
-    if (m != 0x0F) SetDutsState(0xFF);
+    PageJobEnd(job);
   }
   if (r == 0) r = GetProgResult(b, dieBlocks, m_PagesPerBlock);
   return r;
@@ -363,14 +324,7 @@ void StdNand::PageProgramGang(const uint8_t* data, uint32_t words) {
 void StdNand::PageProgramSet(uint8_t** data, uint32_t words) {
   NANDHardwareAPI& api = *m_nandapi_p;
   for (uint32_t j = 0; j < words; ++j) {
-    for (int i = 0; i < 4; ++i) {
-      uint16_t unit = 0;
-      if (data[i] != nullptr) {
-        unit = m_DataWidth == 8 ? data[i][j]
-                                : static_cast<uint16_t>(data[i][2 * j] << 8 | data[i][2 * j + 1]);
-      }
-      *api.m_DUT_DATA_REG[i] = unit;
-    }
+    for (int i = 0; i < 4; ++i) *api.m_DUT_DATA_REG[i] = data[i] != nullptr ? PageUnit(data[i], j) : 0;
     const uint16_t enable = *api.m_DUT_DATA_EN_REG;
     *api.m_DUT_DATA_EN_REG = 0xFFFF;
     *api.m_GANG_DATA_REG = 0;

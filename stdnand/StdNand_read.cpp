@@ -5,6 +5,7 @@
 #include "LM_Phapi.h"
 #include "platform/ose.h"
 #include "stdnand/StdNand.h"
+#include "stdnand/StdNand_internal.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ uint32_t ReadSocketIndex() {
 int StdNand::Read(ImagePageInfo& info) {
   m_bDeviceRead = true;
   const uint32_t first = info.startBlock;
-  uint32_t end = first + info.numBlocks;
-  const uint32_t readBlocks = m_bb_mgr_p->NumBlocksReadGet();
-  if (end > readBlocks) end = readBlocks;
+  const uint32_t end = WindowEnd(info, m_bb_mgr_p->NumBlocksReadGet());
   dbgprintf("StdNand::Read()  blk %d to %d\n", static_cast<int>(first), static_cast<int>(end - 1));
   SwitchToDie(0, nullptr);
   CE(0);
@@ -35,34 +34,21 @@ int StdNand::Read(ImagePageInfo& info) {
       r = 1;
       break;
     }
-    uint32_t phys[4] = {b, b, b, b};
-    uint32_t dieBlocks[4];
-    uint32_t dieIndex[4];
-    BlockNumTranslate(b, phys, dieBlocks, dieIndex);
-    for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
-      // Only the die that holds the read socket's block delivers data.
-      if (NumDies() > 1 && dieIndex[readSocket] != d) continue;
-      if (!CheckDieExist(d, dieIndex) || !SwitchToDie(d, dieIndex)) continue;
-      for (uint32_t p = 0; p < m_PagesPerBlock && r == 0; ++p) {
-        const uint32_t n = m_bb_mgr_p->NumWordsReadPerPageGet(b, p);
-        unsigned char* buffer = nullptr;
-        m_bb_mgr_p->PageDataGetRead(b, p, buffer, info);
-        if (buffer == nullptr) continue;
-        if (ReadPageCommand(b, dieBlocks, p, true) != 0) {
-          r = 12;
-          break;
-        }
-        for (uint32_t u = 0; u < n; ++u) {
-          const uint16_t v = *m_nandapi_p->m_SINGLE_DATA_REG;
-          if (m_DataWidth == 8) {
-            buffer[u] = static_cast<uint8_t>(v & 0xFFu);
-          } else {
-            buffer[2 * u] = static_cast<uint8_t>(v >> 8);
-            buffer[2 * u + 1] = static_cast<uint8_t>(v & 0xFFu);
+    // Only the die that holds the read socket's block delivers data.
+    r = ForEachDie(
+        b, 12,
+        [&](uint32_t* dieBlocks, uint32_t*) {
+          for (uint32_t p = 0; p < m_PagesPerBlock; ++p) {
+            const uint32_t n = m_bb_mgr_p->NumWordsReadPerPageGet(b, p);
+            unsigned char* buffer = nullptr;
+            m_bb_mgr_p->PageDataGetRead(b, p, buffer, info);
+            if (buffer == nullptr) continue;
+            if (ReadPageCommand(b, dieBlocks, p, true) != 0) return 12;
+            for (uint32_t u = 0; u < n; ++u) StoreUnit(buffer, u, *m_nandapi_p->m_SINGLE_DATA_REG);
           }
-        }
-      }
-    }
+          return 0;
+        },
+        static_cast<int>(readSocket));
   }
   if (r == 0 && m_pOTPInfo != nullptr) r = ReadOTP(info);
   if (ResetDevice() != 0) r = 12;

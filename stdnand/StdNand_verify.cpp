@@ -15,18 +15,50 @@
 #include "platform/ose.h"
 #include "platform/regs.h"
 #include "stdnand/StdNand.h"
+#include "stdnand/StdNand_internal.h"
 
 namespace {
 
 constexpr uint8_t kCmdRead = 0x00;
 constexpr uint8_t kCmdReadConfirm = 0x30;
 
-uint8_t FoldSmResult(uint32_t r) { return static_cast<uint8_t>((r | r >> 4) & 0x0Fu); }
+using stdnand::FoldSmResult;
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Shared by verify, read and blank check
+// Shared by program, verify, read and blank check
+
+uint16_t StdNand::PageUnit(const uint8_t* data, uint32_t n) const {
+  return m_DataWidth == 8 ? data[n] : static_cast<uint16_t>(data[2 * n] << 8 | data[2 * n + 1]);
+}
+
+void StdNand::StoreUnit(uint8_t* data, uint32_t n, uint16_t unit) const {
+  if (m_DataWidth == 8) {
+    data[n] = static_cast<uint8_t>(unit & 0xFFu);
+  } else {
+    data[2 * n] = static_cast<uint8_t>(unit >> 8);
+    data[2 * n + 1] = static_cast<uint8_t>(unit & 0xFFu);
+  }
+}
+
+uint32_t StdNand::WindowEnd(const ImagePageInfo& w, uint32_t limit) {
+  const uint32_t end = w.startBlock + w.numBlocks;
+  return end < limit ? end : limit;
+}
+
+bool StdNand::PageJobBegin(ImagePageInfo& info, uint32_t b, uint32_t p, PageJob& job) {
+  job.words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
+  m_bb_mgr_p->PageDataGet(b, p, job.mode, job.data, info);
+  job.duts = CheckDutlife(job.mode, job.data) & 0x0Fu;
+  if (job.duts == 0) return false;
+  if (job.duts != 0x0F) SetDutsState(job.duts);
+  return true;
+}
+
+void StdNand::PageJobEnd(const PageJob& job) {
+  if (job.duts != 0x0F) SetDutsState(0xFF);
+}
 
 // The read command of one page, ready for data output. Large-page devices
 // get the address, the confirm, the ready wait and a return to data output;
@@ -82,9 +114,7 @@ int StdNand::Verify(ImagePageInfo& info) {
 uint32_t StdNand::VerifyEndBlock(const ImagePageInfo& w) {
   const uint32_t* options = flashApi->HostOptionsGet();
   const bool readRange = options != nullptr && options[0] == 13;
-  const uint32_t limit = readRange ? m_bb_mgr_p->NumBlocksReadGet() : m_bb_mgr_p->NumBlocksProgGet();
-  const uint32_t end = w.startBlock + w.numBlocks;
-  return end < limit ? end : limit;
+  return WindowEnd(w, readRange ? m_bb_mgr_p->NumBlocksReadGet() : m_bb_mgr_p->NumBlocksProgGet());
 }
 
 // Units compared per page: the spare area is left out when the scheme
@@ -103,25 +133,10 @@ int StdNand::Verify_Std(ImagePageInfo& info) {
             static_cast<int>(first + info.numBlocks - 1));
   const uint32_t end = VerifyEndBlock(info);
   CE(0);
-  int r = 0;
-  const uint32_t offset = static_cast<uint32_t>(m_BlockOffset);
-  for (uint32_t b = first; b < end && r == 0; ++b) {
-    if (!flashApi->BlockInUserRange(1, b + offset)) continue;
-    if (flashApi->AbortRequested()) {
-      r = 1;
-      break;
-    }
-    uint32_t phys[4] = {b, b, b, b};
-    uint32_t dieBlocks[4];
-    uint32_t dieIndex[4];
-    BlockNumTranslate(b, phys, dieBlocks, dieIndex);
-    for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
-      if (CheckDieExist(d, dieIndex) && SwitchToDie(d, dieIndex) &&
-          VerifyBlock_Std(info, b, dieBlocks) != 0) {
-        r = 11;
-      }
-    }
-  }
+  int r = ForEachBlockDie(first, end, 1, static_cast<uint32_t>(m_BlockOffset), 11,
+                          [&](uint32_t b, uint32_t* dieBlocks, uint32_t*) {
+                            return VerifyBlock_Std(info, b, dieBlocks);
+                          });
   if (ResetDevice() != 0) r = 11;
   return r;
 }
@@ -129,25 +144,20 @@ int StdNand::Verify_Std(ImagePageInfo& info) {
 int StdNand::VerifyBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* dieBlocks) {
   int r = 0;
   for (uint32_t p = 0; p < m_PagesPerBlock && r == 0; ++p) {
-    const uint32_t n = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_IMAGE;
-    unsigned char* data[4] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-    const uint8_t m = CheckDutlife(mode, data) & 0x0Fu;
-    if (m == 0) continue;
-    if (m != 0x0F) SetDutsState(m);
+    PageJob job;
+    if (!PageJobBegin(info, b, p, job)) continue;
 
     if (ReadPageCommand(b, dieBlocks, p, true) != 0) {
       r = 2;
     } else {
-      const uint32_t length = VerifyLength(b, n);
-      if (mode == BadBlockMgr::DATA_MODE_IMAGE) {
-        r = PageVerifyGang(b, p, data[0], length);
-      } else if (mode == BadBlockMgr::DATA_MODE_SCHEME) {
-        r = PageVerifySet(b, p, data, length);
+      const uint32_t length = VerifyLength(b, job.words);
+      if (job.mode == BadBlockMgr::DATA_MODE_IMAGE) {
+        r = PageVerifyGang(b, p, job.data[0], length);
+      } else if (job.mode == BadBlockMgr::DATA_MODE_SCHEME) {
+        r = PageVerifySet(b, p, job.data, length);
       }
     }
-    if (m != 0x0F) SetDutsState(0xFF);
+    PageJobEnd(job);
   }
   if ((AlgFlags() & 0x10u) && ResetDie() != 0) r = 11;
   return r;
@@ -198,11 +208,7 @@ int StdNand::PageVerifySet(uint32_t b, uint32_t p, uint8_t** data, uint32_t word
   for (uint32_t j = 0; j < words; ++j) {
     uint16_t expected[4] = {0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
-      if (data[i] != nullptr) {
-        expected[i] = m_DataWidth == 8
-                          ? data[i][j]
-                          : static_cast<uint16_t>(data[i][2 * j] << 8 | data[i][2 * j + 1]);
-      }
+      if (data[i] != nullptr) expected[i] = PageUnit(data[i], j);
       *api.m_DUT_DATA_REG[i] = expected[i];
     }
     *api.m_LEGACY_CTRL_REG = static_cast<uint16_t>(control | 0x0008u);
@@ -268,22 +274,10 @@ int StdNand::Verify_SM(ImagePageInfo& info) {
   m_nandapi_p->SM_SetSwitchMask();
   CompareMaskSet(m_DefaultBBMarkMask);
 
-  for (uint32_t b = first; b < end && r == 0; ++b) {
-    if (!flashApi->BlockInUserRange(1, b)) continue;
-    if (flashApi->AbortRequested()) {
-      r = 1;
-      break;
-    }
-    uint32_t phys[4] = {b, b, b, b};
-    uint32_t dieBlocks[4];
-    uint32_t dieIndex[4];
-    BlockNumTranslate(b, phys, dieBlocks, dieIndex);
-    for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
-      if (CheckDieExist(d, dieIndex) && SwitchToDie(d, dieIndex) &&
-          VerifyBlock_SM(info, b, dieBlocks) != 0) {
-        r = 11;
-      }
-    }
+  if (r == 0) {
+    r = ForEachBlockDie(first, end, 1, 0, 11, [&](uint32_t b, uint32_t* dieBlocks, uint32_t*) {
+      return VerifyBlock_SM(info, b, dieBlocks);
+    });
   }
   m_nandapi_p->SM_ResetSwitchMask();
   if (ResetDevice() != 0) r = 11;
@@ -311,38 +305,31 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlocks
   int r = 0;
   uint32_t p = 0;
   for (; p < pages && r == 0; ++p) {
-    const uint32_t n = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_IMAGE;
-    unsigned char* data[4] = {nullptr, nullptr, nullptr, nullptr};
-    m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-    const uint8_t m = CheckDutlife(mode, data) & 0x0Fu;
-    if (m == 0) continue;
-    if (m != 0x0F) SetDutsState(m);
+    PageJob job;
+    if (!PageJobBegin(info, b, p, job)) continue;
 
-    uint32_t address[5] = {0, 0, 0, 0, 0};
-    GenerateDevAddr(dieBlocks, p, address);
-    m_nandapi_p->SM_SetNandAddr(address, toggle);
-    if (mode == BadBlockMgr::DATA_MODE_IMAGE) CopyPageToBram(data[0], toggle, n);
+    SmPageAddrSet(dieBlocks, p, toggle);
+    if (job.mode == BadBlockMgr::DATA_MODE_IMAGE) CopyPageToBram(job.data[0], toggle, job.words);
     if (pending && !CollectVerifyResult(b, p, p)) r = 11;
     pending = false;
 
-    const uint32_t length = VerifyLength(b, n);
-    if (mode == BadBlockMgr::DATA_MODE_IMAGE) {
+    const uint32_t length = VerifyLength(b, job.words);
+    if (job.mode == BadBlockMgr::DATA_MODE_IMAGE) {
       m_nandapi_p->SM_DataCompareBuff8(length, toggle, true);
       pending = true;
-    } else if (mode == BadBlockMgr::DATA_MODE_SCHEME) {
+    } else if (job.mode == BadBlockMgr::DATA_MODE_SCHEME) {
       m_nandapi_p->SM_ResetSwitchMask();
       const int read = ReadPageCommand(b, dieBlocks, p, true);
       if (read != 0) {
         r = read;
       } else {
-        const int compared = PageVerifySet(b, p, data, length);
+        const int compared = PageVerifySet(b, p, job.data, length);
         if (r == 0) r = compared;
       }
       m_nandapi_p->SM_SetSwitchMask();
     }
     toggle = !toggle;
-    if (m != 0x0F) SetDutsState(0xFF);
+    PageJobEnd(job);
   }
   // The last page's compare, when one is still to be collected.
   if (pending && !CollectVerifyResult(b, p, p - 1)) r = 11;

@@ -7,24 +7,19 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "tests/bbm/bbm_test_util.h"
-#include "tests/bbm/skip_scheme_util.h"
+#include "tests/bbm/skip_style_util.h"
 #include "tests/support/scheme_harness.h"
 
 namespace {
 
 using bbmtest::BadBlocks;
+using bbmtest::Range;
 using bbmtest::Phys;
 using bbmtest::SchemeGeometry;
 using bbmtest::SchemeHarness;
 
 constexpr uint32_t kV1 = 21;
 constexpr uint32_t kV2 = 54;
-
-std::vector<uint32_t> BlockRun(uint32_t first, uint32_t count) {
-  std::vector<uint32_t> blocks;
-  for (uint32_t k = 0; k < count; ++k) blocks.push_back(first + k);
-  return blocks;
-}
 
 TEST(ZoneSkip, RegistrationAndDestructorLines) {
   bbmtest::ExpectRegistered(kV1, "1000 Logical Block Skip", "BBMgr_1000_Logical_Block_Skip");
@@ -36,9 +31,7 @@ TEST(ZoneSkip, RegistrationAndDestructorLines) {
   for (const auto& d : dtors) {
     SchemeHarness h(bbmtest::ThinDevice());
     h.Create(d.first);
-    h.ClearDebugOutput();
-    h.Destroy();
-    EXPECT_EQ(h.DebugOutput(), d.second);
+    EXPECT_EQ(h.DestructorOutput(), d.second);
   }
 }
 
@@ -133,8 +126,8 @@ TEST(ZoneSkip, TooManyBadBlocksInOneZoneFailTheSocket) {
     SchemeHarness h(bbmtest::ThinDevice());
     h.Create(c.id);
     BadBlocks bad;
-    bad[1] = BlockRun(1030, c.inZone1);
-    bad[2] = BlockRun(10, 20);  // within every limit
+    bad[1] = Range(1030, c.inZone1);
+    bad[2] = Range(10, 20);  // within every limit
     bad[2].push_back(1500);
     h.ClearEventLog();
     EXPECT_FALSE(h.PowerUp(bad));  // the host answers that sockets are left
@@ -168,8 +161,8 @@ TEST(ZoneSkip, ZoneCheckStopsAtTheFirstFullZoneAndReportsAnExhaustedHost) {
     SchemeHarness h(g);
     h.Create(id);
     BadBlocks bad;
-    bad[0] = BlockRun(1, 25);
-    for (uint32_t b : BlockRun(1025, 25)) bad[0].push_back(b);
+    bad[0] = Range(1, 25);
+    for (uint32_t b : Range(1025, 25)) bad[0].push_back(b);
     h.SetSocketFailAnswer(0);
     EXPECT_TRUE(h.PowerUp(bad));
     ASSERT_EQ(h.SocketFails().size(), 1u);

@@ -44,9 +44,8 @@ TEST(Block0Only, Lifecycle) {
   h.Create(kId);
   EXPECT_TRUE(LogHas(h, "Bad blocking scheme = Block 0 Only"));
   EXPECT_TRUE(DebugHas(h, "BBMgr_Block0OnlyType: construct\n"));
-  h.ClearDebugOutput();
-  h.Destroy();
-  EXPECT_EQ(h.DebugOutput(), "BBMgr_Block0OnlyType: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
+  EXPECT_EQ(h.DestructorOutput(),
+            "BBMgr_Block0OnlyType: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
 }
 
 }  // namespace

@@ -80,8 +80,7 @@ TEST(EmpSdkr2a, SkipPlacementChecksTheDeviceEndOnEverySocket) {
   h.SetActiveSockets(0x7);
   EXPECT_EQ(h.Translate(2046), (Phys{2046, 2046, 2046, 2047}));
   auto err = SchemeHarness::Raised([&] { h.Translate(2047); });
-  ASSERT_TRUE(err.has_value());
-  EXPECT_EQ(err->code, 40u);
+  ExpectErrorCode(err, 40);
 }
 
 TEST(EmpSdkr2a, ErrorsAndLifecycle) {
@@ -90,14 +89,11 @@ TEST(EmpSdkr2a, ErrorsAndLifecycle) {
     SchemeHarness h(ThinDevice());
     h.FailHostAllocation(1);
     auto err = SchemeHarness::Raised([&] { h.Create(kId); });
-    ASSERT_TRUE(err.has_value());
-    EXPECT_EQ(err->code, 553u);
+    ExpectErrorCode(err, 553);
   }
   SchemeHarness h(ThinDevice());
   h.Create(kId);
-  h.ClearDebugOutput();
-  h.Destroy();
-  EXPECT_EQ(h.DebugOutput(), "BBMgr_EMP_SDKR2A:\tdtor\nBadBlockMgr: dtor\n");
+  EXPECT_EQ(h.DestructorOutput(), "BBMgr_EMP_SDKR2A:\tdtor\nBadBlockMgr: dtor\n");
   EXPECT_EQ(h.HostBlocksOutstanding(), 0u);
 }
 

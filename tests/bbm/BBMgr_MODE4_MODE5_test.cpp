@@ -48,9 +48,7 @@ TEST(ModeTable, RegistrationAndDestructorLines) {
   for (const auto& d : dtors) {
     SchemeHarness h(SmallDevice());
     h.Create(d.first);
-    h.ClearDebugOutput();
-    h.Destroy();
-    EXPECT_EQ(h.DebugOutput(), d.second);
+    EXPECT_EQ(h.DestructorOutput(), d.second);
   }
 }
 

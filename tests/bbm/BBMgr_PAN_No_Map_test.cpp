@@ -81,9 +81,7 @@ TEST(PanNoMap, ThirtyTwoBadBlocksFillTheReplacementAreaAndOneMoreEndsTheCall) {
   EXPECT_EQ(h.Translate(10)[0], 511u);
 
   auto err = SchemeHarness::Raised([&] { h.PowerUp({{Range(10, 33), {}, {}, {}}}); });
-  ASSERT_TRUE(err.has_value());
-  EXPECT_EQ(err->code, 40u);
-  EXPECT_STREQ(err->text, "Too many bad blocks in Device");
+  ExpectError(err, 40, "Too many bad blocks in Device");
   EXPECT_TRUE(LogHas(h, "Too many bad blocks in SKT4 (33 bad blks)"));
   ASSERT_EQ(h.SocketFails().size(), 1u);
   EXPECT_EQ(h.SocketFails()[0].op, 6u);
@@ -160,9 +158,7 @@ TEST(PanNoMap, TableRowsByGeometry) {
     SchemeHarness h(g);
     auto err = SchemeHarness::Raised([&] { h.Create(kNoMap); });
     if (c.programmed == 0) {
-      ASSERT_TRUE(err.has_value());
-      EXPECT_EQ(err->code, 40u);
-      EXPECT_STREQ(err->text, "Device with these parameters is not found in table");
+      ExpectError(err, 40, "Device with these parameters is not found in table");
     } else {
       ASSERT_FALSE(err.has_value()) << err->text;
       EXPECT_EQ(ProgramCountWithImage(h, kNoMap, c.devBlocks), c.programmed);
@@ -176,11 +172,9 @@ TEST(PanNoMap, RegistrationAndDestructors) {
   for (uint32_t id : {kNoMap, kConfig}) {
     SchemeHarness h(PanDevice());
     h.Create(id);
-    h.ClearDebugOutput();
-    h.Destroy();
-    EXPECT_EQ(h.DebugOutput(), id == kNoMap
-                                   ? "BBMgrPAN_No_Map: dtor\nBadBlockMgr: dtor\n"
-                                   : "BBMgrPAN_No_Map_Config: dtor\nBadBlockMgr: dtor\n");
+    EXPECT_EQ(h.DestructorOutput(), id == kNoMap
+                                        ? "BBMgrPAN_No_Map: dtor\nBadBlockMgr: dtor\n"
+                                        : "BBMgrPAN_No_Map_Config: dtor\nBadBlockMgr: dtor\n");
   }
 }
 

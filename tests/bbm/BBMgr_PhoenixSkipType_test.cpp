@@ -101,8 +101,7 @@ TEST(PhoenixSkip, FileSystemLengthMustFitTheDevice) {
   SchemeHarness h(ThinDevice());
   h.SetFeature(kFsLength, 2041);
   auto err = SchemeHarness::Raised([&] { h.Create(kId); });
-  ASSERT_TRUE(err.has_value());
-  EXPECT_EQ(err->code, 553u);
+  ExpectErrorCode(err, 553);
   EXPECT_TRUE(h.Host().BlockFlagSets().empty());
 }
 
@@ -121,17 +120,14 @@ TEST(PhoenixSkip, WarningOn16BitDevicesAndLifecycle) {
     EXPECT_TRUE(LogHas(h, "Bad blocking scheme = Mixed style Multiple Partition"));
     EXPECT_TRUE(DebugHas(h, "BBMgr_PhoenixSkipType: construct\n"));
     EXPECT_EQ(h.HostBlocksOutstanding(), 4u);
-    h.ClearDebugOutput();
-    h.Destroy();
-    EXPECT_EQ(h.HostBlocksOutstanding(), 0u);
-    EXPECT_EQ(h.DebugOutput(),
+    EXPECT_EQ(h.DestructorOutput(),
               "BBMgr_PhoenixSkipType: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
+    EXPECT_EQ(h.HostBlocksOutstanding(), 0u);
   }
   SchemeHarness h(ThinDevice());
   h.FailHostAllocation(2);
   auto err = SchemeHarness::Raised([&] { h.Create(kId); });
-  ASSERT_TRUE(err.has_value());
-  EXPECT_EQ(err->code, 553u);
+  ExpectErrorCode(err, 553);
 }
 
 }  // namespace

@@ -193,9 +193,7 @@ TEST(ReadBack, DefaultMarkAndLifecycle) {
   EXPECT_TRUE(LogHas(h, "Bad blocking scheme = BBM_ReadBack"));
   EXPECT_TRUE(LogHas(h, "This BBM can only be used for 'Load Master' or 'Read Job'"));
   EXPECT_TRUE(LogHas(h, std::string(58, '!')));
-  h.ClearDebugOutput();
-  h.Destroy();
-  EXPECT_EQ(h.DebugOutput(), "BBMgr_ReadBack: dtor\nBadBlockMgr: dtor\n");
+  EXPECT_EQ(h.DestructorOutput(), "BBMgr_ReadBack: dtor\nBadBlockMgr: dtor\n");
 }
 
 }  // namespace

@@ -74,9 +74,7 @@ TEST(SkipDps, RegistrationRecordAndDestructor) {
   EXPECT_EQ(std::vector<uint16_t>(rec, rec + 56), expected);
   EXPECT_EQ(s.NumBlocksProgGet(), 60u);
   EXPECT_EQ(s.NumBlocksReadGet(), 60u);
-  h.ClearDebugOutput();
-  h.Destroy();
-  EXPECT_EQ(h.DebugOutput(), "BBMgr_Skip_DPS: dtor\nBadBlockMgr: dtor\n");
+  EXPECT_EQ(h.DestructorOutput(), "BBMgr_Skip_DPS: dtor\nBadBlockMgr: dtor\n");
   EXPECT_EQ(h.HostBlocksOutstanding(), 0u);
 }
 

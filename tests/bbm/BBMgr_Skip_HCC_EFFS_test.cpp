@@ -176,17 +176,14 @@ TEST(SkipHccEffs, TablePagesAreHostMemoryReturnedByTheDestructor) {
     SchemeHarness h(HccDevice());
     h.FailHostAllocation(3);
     auto err = SchemeHarness::Raised([&] { h.Create(kId); });
-    ASSERT_TRUE(err.has_value());
-    EXPECT_EQ(err->code, 553u);
+    ExpectErrorCode(err, 553);
   }
   SchemeHarness h(HccDevice());
   h.Create(kId);
   EXPECT_EQ(h.HostBlocksOutstanding(), 4u);
-  h.ClearDebugOutput();
-  h.Destroy();
-  EXPECT_EQ(h.HostBlocksOutstanding(), 0u);
-  EXPECT_EQ(h.DebugOutput(),
+  EXPECT_EQ(h.DestructorOutput(),
             "BBMgr_Skip_HCC_EFFS: dtor\nBBMgr_Skip: dtor\nBadBlockMgr: dtor\n");
+  EXPECT_EQ(h.HostBlocksOutstanding(), 0u);
 }
 
 }  // namespace

@@ -2,18 +2,18 @@
 // and Skip with Required Good Blocks (ID 94, range from two features).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "bbm/BadBlockMgr.h"
 #include "tests/bbm/bbm_test_util.h"
-#include "tests/bbm/skip_scheme_util.h"
+#include "tests/bbm/skip_style_util.h"
 #include "tests/support/scheme_harness.h"
 
 namespace {
 
 using bbmtest::BadBlocks;
+using bbmtest::LogHasLine;
 using bbmtest::Phys;
 using bbmtest::SchemeGeometry;
 using bbmtest::SchemeHarness;
@@ -22,11 +22,6 @@ constexpr uint32_t kInventec = 88;
 constexpr uint32_t kRgb = 94;
 const char* const kStart = "Required good block area: Start block";
 const char* const kSize = "Required good block area: Number of blocks";
-
-bool LogHas(const SchemeHarness& h, const std::string& line) {
-  const std::vector<std::string> log = h.EventLog();
-  return std::find(log.begin(), log.end(), line) != log.end();
-}
 
 std::string RefusedLine(const char* cls, uint32_t block, uint32_t first, uint32_t last) {
   return std::string(cls) + "::ReportBadBlock() ERROR:  badblk#" + std::to_string(block) +
@@ -47,9 +42,7 @@ TEST(RequiredGoodSkip, RegistrationCountsAndDestructorLines) {
     EXPECT_EQ(s.NumBlocksProgGet(), 2008u);
     EXPECT_EQ(s.NumBlocksReadGet(), 2008u);
     EXPECT_FALSE(s.HasSpecialBBmark());
-    h.ClearDebugOutput();
-    h.Destroy();
-    EXPECT_EQ(h.DebugOutput(), std::string(sc.second) + ": dtor\nBadBlockMgr: dtor\n");
+    EXPECT_EQ(h.DestructorOutput(), std::string(sc.second) + ": dtor\nBadBlockMgr: dtor\n");
   }
 }
 
@@ -101,7 +94,7 @@ TEST(RequiredGoodSkip, BadBlockInsideTheRangeFailsTheSocketOnTheSpot) {
       EXPECT_EQ(h.Translate(c.block), (Phys{c.block, c.block, c.block, c.block}));
     } else {
       EXPECT_TRUE(fails.empty());
-      EXPECT_TRUE(LogHas(h, "Skt2 bad blocks= < 2> " + std::to_string(c.block) + ", 1500,"));
+      EXPECT_TRUE(LogHasLine(h, "Skt2 bad blocks= < 2> " + std::to_string(c.block) + ", 1500,"));
       EXPECT_EQ(h.Translate(c.block), (Phys{c.block, c.block, c.block + 1, c.block}));
     }
   }

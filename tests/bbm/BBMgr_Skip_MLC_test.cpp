@@ -50,9 +50,7 @@ TEST(SkipMlc, RegistrationCountsTranslationAndDestructorLines) {
       EXPECT_EQ(h.Translate(3), (Phys{3, 5, 3, 3}));
       // The last logical block lands at most on the last device block.
       EXPECT_EQ(h.Translate(2007), (Phys{2007, 2009, 2047, 2007}));
-      h.ClearDebugOutput();
-      h.Destroy();
-      EXPECT_EQ(h.DebugOutput(), std::string(m.cls) + ": dtor\nBadBlockMgr: dtor\n");
+      EXPECT_EQ(h.DestructorOutput(), std::string(m.cls) + ": dtor\nBadBlockMgr: dtor\n");
     }
     // An inactive socket is checked against the device end as well.
     SchemeHarness small(SchemeGeometry{64, 64, 4, 2, 256, 8, 16});

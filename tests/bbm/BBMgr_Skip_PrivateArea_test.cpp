@@ -38,9 +38,7 @@ TEST(SkipPrivateArea, PrivateAreaSettingIsBoundedByTheUsableBlocks) {
       EXPECT_EQ(h.Scheme().NumBlocksReadGet(), c.value);
       EXPECT_TRUE(DebugHas(h, "Blocks of Private Area=#" + std::to_string(c.value) + "\n"));
     } else {
-      ASSERT_TRUE(err.has_value());
-      EXPECT_EQ(err->code, 553u);
-      EXPECT_STREQ(err->text, c.error);
+      ExpectError(err, 553, c.error);
     }
   }
 }
@@ -67,8 +65,7 @@ TEST(SkipPrivateArea, ShortImageBoundsTheCountAndTranslationStopsAtTheDeviceEnd)
   EXPECT_EQ(s.NumBlocksProgGet(), 50u);
   EXPECT_EQ(s.NumBlocksReadGet(), 50u);
   auto err = SchemeHarness::Raised([&] { h.Translate(2047); });
-  ASSERT_TRUE(err.has_value());
-  EXPECT_EQ(err->code, 40u);
+  ExpectErrorCode(err, 40);
 }
 
 TEST(SkipPrivateArea, LogsItsInitialisationAndDestructorChain) {
@@ -78,9 +75,7 @@ TEST(SkipPrivateArea, LogsItsInitialisationAndDestructorChain) {
   h.Create(kId);
   EXPECT_TRUE(LogHas(h, "Bad blocking scheme = Skip Bad Blocks within PrivateArea"));
   EXPECT_TRUE(DebugHas(h, "BBMgr_Skip_PRA::Initialize ()\n"));
-  h.ClearDebugOutput();
-  h.Destroy();
-  EXPECT_EQ(h.DebugOutput(), "BBMgr_Skip_PRA: dtor\nBadBlockMgr: dtor\n");
+  EXPECT_EQ(h.DestructorOutput(), "BBMgr_Skip_PRA: dtor\nBadBlockMgr: dtor\n");
 }
 
 }  // namespace

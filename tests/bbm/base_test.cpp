@@ -14,6 +14,7 @@ namespace {
 
 using bbmtest::BadBlocks;
 using bbmtest::ExpectError;
+using bbmtest::ExpectErrorCode;
 using bbmtest::ExpectNoError;
 using bbmtest::SchemeGeometry;
 using bbmtest::SchemeHarness;
@@ -294,10 +295,8 @@ TEST(BadBlockMgrBase, DeleteObjReturnsTheStaticBlockAndTheLists) {
   const uint32_t before = LM_Phapi::QbBlocksOutstanding();
   h.Create(6);
   EXPECT_EQ(LM_Phapi::QbBlocksOutstanding(), before + 1);
-  h.ClearDebugOutput();
-  h.Destroy();
+  const std::string dbg = h.DestructorOutput();
   EXPECT_EQ(LM_Phapi::QbBlocksOutstanding(), before);
-  const std::string dbg = h.DebugOutput();
   const size_t q = dbg.find("BBMgr_Qualcomm: dtor\n");
   const size_t s = dbg.find("BBMgr_Skip: dtor\n");
   const size_t b = dbg.find("BadBlockMgr: dtor\n");
@@ -327,8 +326,7 @@ TEST(BadBlockMgrBase, FullStaticBufferRaisesThroughTheHost) {
     held.push_back(LM_Phapi::AlignedBufGet(16));
   }
   auto err = SchemeHarness::Raised([&] { h.ConstructOnly(1); });
-  ASSERT_TRUE(err.has_value());
-  EXPECT_EQ(err->code, 31u);
+  ExpectErrorCode(err, 31);
   EXPECT_FALSE(h.HasScheme());
   for (auto it = held.rbegin(); it != held.rend(); ++it) LM_Phapi::AlignedBufFree(*it);
 }

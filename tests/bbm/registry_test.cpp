@@ -6,6 +6,7 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "tests/bbm/bbm_test_util.h"
+#include "tests/bbm/skip_style_util.h"
 #include "tests/support/scheme_harness.h"
 
 namespace {
@@ -13,12 +14,7 @@ namespace {
 using bbmtest::ExpectError;
 using bbmtest::SchemeHarness;
 
-bool LogHas(const SchemeHarness& h, const std::string& line) {
-  for (const auto& l : h.EventLog()) {
-    if (l == line) return true;
-  }
-  return false;
-}
+using bbmtest::LogHasLine;
 
 TEST(Registry, ConstructsTheSchemeOfTheChosenId) {
   struct Case {
@@ -39,10 +35,8 @@ TEST(Registry, ConstructsTheSchemeOfTheChosenId) {
     SchemeHarness h;
     h.SetFeature("Bad Block Marker Offset", 6);
     h.Create(c.id);
-    EXPECT_TRUE(LogHas(h, std::string("Bad blocking scheme = ") + c.name));
-    h.ClearDebugOutput();
-    h.Destroy();
-    const std::string dbg = h.DebugOutput();
+    EXPECT_TRUE(LogHasLine(h, std::string("Bad blocking scheme = ") + c.name));
+    const std::string dbg = h.DestructorOutput();
     EXPECT_EQ(dbg.find(c.dtor), 0u) << dbg;
     EXPECT_NE(dbg.find("BadBlockMgr: dtor\n"), std::string::npos);
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bbm/BadBlockMgr.h"
+#include "tests/bbm/bbm_test_util.h"
 #include "tests/support/scheme_harness.h"
 
 namespace bbmtest {

@@ -41,6 +41,14 @@ inline bool LogHas(const SchemeHarness& h, const std::string& text) {
   return JoinedLog(h).find(text) != std::string::npos;
 }
 
+// True when one event-log line is exactly `line`.
+inline bool LogHasLine(const SchemeHarness& h, const std::string& line) {
+  for (const std::string& l : h.EventLog()) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
 inline bool DebugHas(const SchemeHarness& h, const std::string& text) {
   return h.DebugOutput().find(text) != std::string::npos;
 }

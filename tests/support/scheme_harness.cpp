@@ -156,6 +156,12 @@ void SchemeHarness::Destroy() {
   s->DeleteObj();
 }
 
+std::string SchemeHarness::DestructorOutput() {
+  ClearDebugOutput();
+  Destroy();
+  return DebugOutput();
+}
+
 Phys SchemeHarness::Translate(uint32_t logical) {
   uint32_t phys[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   Scheme().BlockNumTranslate(logical, phys);

@@ -132,6 +132,9 @@ class SchemeHarness {
   bool PowerUp(const BadBlocks& bad);
   const std::vector<unsigned char>& BlockMap() const { return blockMap_; }
   void Destroy();
+  // Destroy, returning what the destructor chain wrote to the debug output
+  // (the capture is cleared first).
+  std::string DestructorOutput();
 
   Phys Translate(uint32_t logical);
   // Socket s's physical block of every logical block below NumBlocksProgGet.
