@@ -60,6 +60,13 @@ class Rig {
 
   void CompareMask(uint16_t mask) { *IoPtr<uint16_t>(sim::addr::kCompareMask) = mask; }
 
+  // The state machine cleared and switched in, comparing every bit.
+  void StateMachineOn() {
+    api_->SM_Clear();
+    api_->SM_SetSwitchMask();
+    CompareMask(0);
+  }
+
  private:
   std::unique_ptr<sim::NandProgrammer> programmer_;
   NANDHardwareAPI* api_ = nullptr;
@@ -119,31 +126,49 @@ void SlotWords(uint32_t row, uint32_t words[5]) {
   for (unsigned k = 0; k < 3; ++k) words[2 + k] = ((row >> (8 * k)) & 0xFFu) * 0x01010101u;
 }
 
-void ReportAccesses(benchmark::State& state, uint64_t reads, uint64_t writes) {
-  const auto avg = benchmark::Counter::kAvgIterations;
-  state.counters["reg_reads"] = benchmark::Counter(static_cast<double>(reads), avg);
-  state.counters["reg_writes"] = benchmark::Counter(static_cast<double>(writes), avg);
-  state.counters["reg_accesses"] = benchmark::Counter(static_cast<double>(reads + writes), avg);
+// A page's slot words and data into one half of the block RAM.
+void LoadSlot(NANDHardwareAPI& api, const uint32_t words[5], bool second,
+              const std::vector<uint8_t>& bytes) {
+  api.SM_SetNandAddr(words, second);
+  api.CopyData2BRAM(bytes.data(), second, static_cast<uint32_t>(bytes.size()));
 }
+
+// Register accesses of the timed iterations, reported per iteration.
+class Accesses {
+ public:
+  void Begin() { sim::Bus::Instance().ResetCounts(); }
+  void End() {
+    reads_ += sim::Bus::Instance().ReadCount();
+    writes_ += sim::Bus::Instance().WriteCount();
+  }
+  void Report(benchmark::State& state) const {
+    const auto avg = benchmark::Counter::kAvgIterations;
+    state.counters["reg_reads"] = benchmark::Counter(static_cast<double>(reads_), avg);
+    state.counters["reg_writes"] = benchmark::Counter(static_cast<double>(writes_), avg);
+    state.counters["reg_accesses"] = benchmark::Counter(static_cast<double>(reads_ + writes_), avg);
+  }
+
+ private:
+  uint64_t reads_ = 0;
+  uint64_t writes_ = 0;
+};
 
 // Program: command, address, 2112 data cycles, confirm, status polls.
 void BM_ProcessorPathProgramPage(benchmark::State& state) {
   Rig rig;
   NANDHardwareAPI& api = rig.Api();
   const std::vector<uint16_t> page = Words(PageBytes(1));
-  sim::Bus& bus = sim::Bus::Instance();
-  uint64_t reads = 0, writes = 0;
+  Accesses accesses;
   for (auto _ : state) {
-    bus.ResetCounts();
+    accesses.Begin();
     Command(api, 0x80);
     Address(api, 5);
     api.DataWriteBuff16(page.data(), kUnits);
     Command(api, 0x10);
     benchmark::DoNotOptimize(WaitReady(rig));
-    reads += bus.ReadCount();
-    writes += bus.WriteCount();
+    accesses.End();
   }
-  ReportAccesses(state, reads, writes);
+  accesses.Report(state);
 }
 BENCHMARK(BM_ProcessorPathProgramPage)->Unit(benchmark::kMicrosecond);
 
@@ -157,10 +182,9 @@ void BM_ProcessorPathVerifyPage(benchmark::State& state) {
   api.DataWriteBuff16(page.data(), kUnits);
   Command(api, 0x10);
   WaitReady(rig);
-  sim::Bus& bus = sim::Bus::Instance();
-  uint64_t reads = 0, writes = 0;
+  Accesses accesses;
   for (auto _ : state) {
-    bus.ResetCounts();
+    accesses.Begin();
     Command(api, 0x00);
     Address(api, 6);
     Command(api, 0x30);
@@ -170,10 +194,9 @@ void BM_ProcessorPathVerifyPage(benchmark::State& state) {
     uint32_t results[4] = {0, 0, 0, 0};
     if (api.DataCompareBuff16(page.data(), kUnits, 0, results) != 0)
       state.SkipWithError("verify found a difference");
-    reads += bus.ReadCount();
-    writes += bus.WriteCount();
+    accesses.End();
   }
-  ReportAccesses(state, reads, writes);
+  accesses.Report(state);
 }
 BENCHMARK(BM_ProcessorPathVerifyPage)->Unit(benchmark::kMicrosecond);
 
@@ -182,26 +205,21 @@ void BM_StateMachineProgramPage(benchmark::State& state) {
   Rig rig;
   NANDHardwareAPI& api = rig.Api();
   const std::vector<uint8_t> page = PageBytes(3);
-  api.SM_Clear();
-  api.SM_SetSwitchMask();
-  rig.CompareMask(0);
+  rig.StateMachineOn();
   uint32_t words[5];
   SlotWords(7, words);
-  sim::Bus& bus = sim::Bus::Instance();
-  uint64_t reads = 0, writes = 0;
+  Accesses accesses;
   bool second = false;
   for (auto _ : state) {
-    bus.ResetCounts();
-    api.SM_SetNandAddr(words, second);
-    api.CopyData2BRAM(page.data(), second, static_cast<uint32_t>(page.size()));
+    accesses.Begin();
+    LoadSlot(api, words, second, page);
     api.SM_DataWriteBuff8(kUnits, second);
     if (api.SM_ProgData_GetResult() != 0) state.SkipWithError("program failed");
-    reads += bus.ReadCount();
-    writes += bus.WriteCount();
+    accesses.End();
     second = !second;
   }
   api.SM_ResetSwitchMask();
-  ReportAccesses(state, reads, writes);
+  accesses.Report(state);
 }
 BENCHMARK(BM_StateMachineProgramPage)->Unit(benchmark::kMicrosecond);
 
@@ -210,28 +228,22 @@ void BM_StateMachineVerifyPage(benchmark::State& state) {
   Rig rig;
   NANDHardwareAPI& api = rig.Api();
   const std::vector<uint8_t> page = PageBytes(4);
-  api.SM_Clear();
-  api.SM_SetSwitchMask();
-  rig.CompareMask(0);
+  rig.StateMachineOn();
   uint32_t words[5];
   SlotWords(8, words);
-  api.SM_SetNandAddr(words, false);
-  api.CopyData2BRAM(page.data(), false, static_cast<uint32_t>(page.size()));
+  LoadSlot(api, words, false, page);
   api.SM_DataWriteBuff8(kUnits, false);
   api.SM_ProgData_GetResult();
-  sim::Bus& bus = sim::Bus::Instance();
-  uint64_t reads = 0, writes = 0;
+  Accesses accesses;
   for (auto _ : state) {
-    bus.ResetCounts();
-    api.SM_SetNandAddr(words, false);
-    api.CopyData2BRAM(page.data(), false, static_cast<uint32_t>(page.size()));
+    accesses.Begin();
+    LoadSlot(api, words, false, page);
     api.SM_DataCompareBuff8(kUnits, false, true);
     if (api.SM_VerData_GetResult() != 0) state.SkipWithError("compare found a difference");
-    reads += bus.ReadCount();
-    writes += bus.WriteCount();
+    accesses.End();
   }
   api.SM_ResetSwitchMask();
-  ReportAccesses(state, reads, writes);
+  accesses.Report(state);
 }
 BENCHMARK(BM_StateMachineVerifyPage)->Unit(benchmark::kMicrosecond);
 
@@ -243,9 +255,7 @@ void BM_StateMachineFullDeviceImage(benchmark::State& state) {
   for (auto _ : state) {
     Rig rig;
     NANDHardwareAPI& api = rig.Api();
-    api.SM_Clear();
-    api.SM_SetSwitchMask();
-    rig.CompareMask(0);
+    rig.StateMachineOn();
     bool second = false;
     bool started = false;
     for (uint32_t block = 0; block < kBlocks; ++block) {
@@ -253,9 +263,7 @@ void BM_StateMachineFullDeviceImage(benchmark::State& state) {
       for (uint32_t page = 0; page < kPagesPerBlock; ++page) {
         uint32_t words[5];
         SlotWords(block * kPagesPerBlock + page, words);
-        api.SM_SetNandAddr(words, second);
-        const std::vector<uint8_t>& bytes = page == 0 ? data : erased;
-        api.CopyData2BRAM(bytes.data(), second, static_cast<uint32_t>(bytes.size()));
+        LoadSlot(api, words, second, page == 0 ? data : erased);
         if (started && api.SM_ProgData_GetResult() != 0) state.SkipWithError("program failed");
         api.SM_DataWriteBuff8(kUnits, second);
         started = true;

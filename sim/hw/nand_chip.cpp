@@ -413,10 +413,7 @@ void NandChip::Command(uint8_t cmd) {
         out_ = Out::kPage;
         ptr_ = latched_col_;
       } else {
-        Warn(previous == Seq::kReadAddr ? NandWarning::kWrongAddressCycles
-                                        : NandWarning::kConfirmWithoutSetup,
-             cmd);
-        seq_ = Seq::kNone;
+        ConfirmOutOfSequence(previous, Seq::kReadAddr, cmd);
       }
       return;
     case 0x80:
@@ -427,10 +424,7 @@ void NandChip::Command(uint8_t cmd) {
       if (previous == Seq::kProgData) {
         Program();
       } else {
-        Warn(previous == Seq::kProgAddr ? NandWarning::kWrongAddressCycles
-                                        : NandWarning::kConfirmWithoutSetup,
-             cmd);
-        seq_ = Seq::kNone;
+        ConfirmOutOfSequence(previous, Seq::kProgAddr, cmd);
       }
       return;
     case 0x60:
@@ -440,16 +434,19 @@ void NandChip::Command(uint8_t cmd) {
       if (previous == Seq::kEraseConfirm) {
         Erase();
       } else {
-        Warn(previous == Seq::kEraseAddr ? NandWarning::kWrongAddressCycles
-                                         : NandWarning::kConfirmWithoutSetup,
-             cmd);
-        seq_ = Seq::kNone;
+        ConfirmOutOfSequence(previous, Seq::kEraseAddr, cmd);
       }
       return;
     default:
       break;
   }
   Warn(NandWarning::kUnknownCommand, cmd);
+  seq_ = Seq::kNone;
+}
+
+void NandChip::ConfirmOutOfSequence(Seq previous, Seq addressSeq, uint8_t cmd) {
+  Warn(previous == addressSeq ? NandWarning::kWrongAddressCycles : NandWarning::kConfirmWithoutSetup,
+       cmd);
   seq_ = Seq::kNone;
 }
 

@@ -342,6 +342,10 @@ class NandChip {
   void Command(uint8_t cmd);
   bool OtpEntryStep(uint8_t cmd);
   void StartAddressed(Seq seq, unsigned expected);
+  // A confirm that does not close its set-up: warned (too few address
+  // cycles when the set-up's address phase `addressSeq` is still open) and
+  // the sequence dropped.
+  void ConfirmOutOfSequence(Seq previous, Seq addressSeq, uint8_t cmd);
   void AddressComplete();
   uint32_t AreaBase() const;
   bool RowValid(uint32_t row);

@@ -5,24 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstring>
 
 #include "FlashAlg64"
 #include "FlashProgAPI.h"
+#include "tests/support/vtable_slot.h"
 
 namespace {
 
-template <typename Class, typename Member>
-size_t SlotOf(Member Class::*member) {
-  struct Representation {
-    uintptr_t ptr;
-    ptrdiff_t adjust;
-  } rep;
-  static_assert(sizeof member == sizeof rep, "pointer to member of the common ABI");
-  std::memcpy(&rep, &member, sizeof rep);
-  EXPECT_EQ(rep.ptr & 1u, 1u) << "not a virtual member";
-  return (rep.ptr - 1) / sizeof(void*);
-}
+using testsupport::SlotOf;
 
 TEST(SlotOrder, HostServicesSitAtTheirPositions) {
   using H = FlashProgAPI;

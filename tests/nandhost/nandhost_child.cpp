@@ -29,7 +29,7 @@ TempDir::~TempDir() {
 std::vector<unsigned char> TestImage(uint32_t blocks, uint32_t seed) {
   std::vector<unsigned char> image(blocks * kBlockBytes, 0xFF);
   uint32_t x = seed * 2654435761u + 1u;
-  for (size_t page = 0; page < blocks * 64u; ++page)
+  for (size_t page = 0; page < blocks * kPages; ++page)
     for (size_t i = 0; i < kMainBytes; ++i) {
       x = x * 1103515245u + 12345u;
       image[page * kPageBytes + i] = static_cast<unsigned char>(x >> 23);
@@ -39,6 +39,12 @@ std::vector<unsigned char> TestImage(uint32_t blocks, uint32_t seed) {
 
 std::string ImageBlock(const std::vector<unsigned char>& image, uint32_t block) {
   return std::string(image.begin() + block * kBlockBytes, image.begin() + (block + 1) * kBlockBytes);
+}
+
+nlohmann::json Socket(const nlohmann::json& report, int skt) {
+  for (const auto& s : report["sockets"])
+    if (s["skt"] == skt) return s;
+  return nlohmann::json();
 }
 
 std::string ReadFile(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -35,13 +36,17 @@ class TempDir {
 // The device's page and block sizes as image files hold them.
 constexpr size_t kPageBytes = 4224;
 constexpr size_t kMainBytes = 4096;
-constexpr size_t kBlockBytes = 64 * kPageBytes;
+constexpr size_t kPages = 64;
+constexpr size_t kBlockBytes = kPages * kPageBytes;
 
 // An image of `blocks` blocks: every page's main area a pattern of its own
 // (seeded), the spare area erased.
 std::vector<unsigned char> TestImage(uint32_t blocks, uint32_t seed);
 // Block `block` of an image, as the bytes of a block file.
 std::string ImageBlock(const std::vector<unsigned char>& image, uint32_t block);
+
+// The report's entry of displayed socket `skt` (null when it has none).
+nlohmann::json Socket(const nlohmann::json& report, int skt);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes);

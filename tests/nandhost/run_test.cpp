@@ -17,17 +17,13 @@ using nandhost_test::TempDir;
 using json = nlohmann::json;
 
 using nandhost_test::kPageBytes;
+using nandhost_test::Socket;
 using nandhost_test::TestImage;
 
 std::string Block(const std::vector<unsigned char>& image, uint32_t block) {
   return nandhost_test::ImageBlock(image, block);
 }
 
-json Socket(const json& report, int skt) {
-  for (const auto& s : report["sockets"])
-    if (s["skt"] == skt) return s;
-  return json();
-}
 
 std::vector<std::string> BlockFiles(const std::string& dir) {
   std::vector<std::string> names;

@@ -21,27 +21,14 @@ using nandhost_test::RunNandhost;
 using nandhost_test::TempDir;
 using json = nlohmann::json;
 
-constexpr size_t kPageBytes = 4224;
-constexpr size_t kMainBytes = 4096;
-constexpr size_t kPages = 64;
-constexpr size_t kBlockBytes = kPages * kPageBytes;
+using nandhost_test::kBlockBytes;
+using nandhost_test::kPageBytes;
+using nandhost_test::kPages;
+using nandhost_test::Socket;
+using nandhost_test::TestImage;
 
 // Image blocks per socket (1 to 4) -> physical block, as the report gives it.
 using Placement = std::map<int, std::map<std::string, int>>;
-
-// `blocks` blocks, every page's main area a pattern of its own, the spare
-// area erased.
-std::vector<unsigned char> TestImage(uint32_t blocks) {
-  std::vector<unsigned char> image(blocks * kBlockBytes, 0xFF);
-  uint32_t x = 12345u;
-  for (size_t page = 0; page < blocks * kPages; ++page) {
-    for (size_t i = 0; i < kMainBytes; ++i) {
-      x = x * 1103515245u + 12345u;
-      image[page * kPageBytes + i] = static_cast<unsigned char>(x >> 23);
-    }
-  }
-  return image;
-}
 
 // One nandhost run on the standard controller (the quicker power-up);
 // returns the report.
@@ -54,12 +41,6 @@ json RunScheme(const TempDir& dir, std::vector<std::string> args) {
   return json::parse(ReadFile(dir.File("r.json")));
 }
 
-json Socket(const json& report, int skt) {
-  for (const auto& s : report["sockets"]) {
-    if (s["skt"] == skt) return s;
-  }
-  return json();
-}
 
 void ExpectAllPassed(const json& r) {
   EXPECT_TRUE(r["error"].is_null()) << r["error"];
@@ -92,7 +73,7 @@ TEST(SkipSchemesRun, ModeTablesLandOnTheFirstGoodBlockOfEachSocket) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "ID " << c.id);
     TempDir dir;
-    nandhost_test::WriteFile(dir.File("img"), TestImage(3));
+    nandhost_test::WriteFile(dir.File("img"), TestImage(3, 0));
     std::vector<std::string> args = {"--image", dir.File("img"), "--scheme", std::to_string(c.id),
                                      "--devices", dir.File("dev")};
     args.insert(args.end(), badArgs.begin(), badArgs.end());
@@ -141,7 +122,7 @@ TEST(SkipSchemesRun, ZoneSchemesFailASocketWithAFullZone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "ID " << c.id);
     TempDir dir;
-    nandhost_test::WriteFile(dir.File("img"), TestImage(3));
+    nandhost_test::WriteFile(dir.File("img"), TestImage(3, 0));
     std::string full = "4:1030";
     for (uint32_t b = 1031; b < 1030 + c.inZone1; ++b) full += "," + std::to_string(b);
     const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", std::to_string(c.id), "--bad",
@@ -176,7 +157,7 @@ TEST(SkipSchemesRun, RequiredGoodBlocksFailTheSocketWithABadBlockInside) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "ID " << c.id);
     TempDir dir;
-    nandhost_test::WriteFile(dir.File("img"), TestImage(3));
+    nandhost_test::WriteFile(dir.File("img"), TestImage(3, 0));
     std::vector<std::string> args = {"--image", dir.File("img"), "--scheme", std::to_string(c.id),
                                      "--bad", "2:" + std::to_string(c.inside),
                                      "--bad", "4:" + std::to_string(c.outside)};
@@ -207,7 +188,7 @@ TEST(SkipSchemesRun, MlcSchemesLeaveTheirPagesOfBlockZeroErased) {
   } cases[] = {{98, {2, 3, 4, 5}},
                {138, {4, 5, 6, 7, 8, 9}},
                {139, {}}};
-  const std::vector<unsigned char> image = TestImage(2);
+  const std::vector<unsigned char> image = TestImage(2, 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "ID " << c.id);
     TempDir dir;
@@ -236,7 +217,7 @@ TEST(SkipSchemesRun, MlcSchemesLeaveTheirPagesOfBlockZeroErased) {
 // before anything is programmed.
 TEST(SkipSchemesRun, DpsRefusesTheSixteenBitDevice) {
   TempDir dir;
-  nandhost_test::WriteFile(dir.File("img"), TestImage(1));
+  nandhost_test::WriteFile(dir.File("img"), TestImage(1, 0));
   const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", "84", "program"});
   ASSERT_FALSE(r["error"].is_null());
   EXPECT_EQ(r["error"]["code"], 553);

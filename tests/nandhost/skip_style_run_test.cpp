@@ -18,29 +18,11 @@ using nandhost_test::RunNandhost;
 using nandhost_test::TempDir;
 using json = nlohmann::json;
 
-constexpr size_t kPageBytes = 4224;
-constexpr size_t kMainBytes = 4096;
-constexpr size_t kPages = 64;
-constexpr size_t kBlockBytes = kPages * kPageBytes;
-
-// `blocks` blocks, every page's main area a pattern of its own (seeded), the
-// spare area erased.
-std::vector<unsigned char> TestImage(uint32_t blocks, uint32_t seed) {
-  std::vector<unsigned char> image(blocks * kBlockBytes, 0xFF);
-  uint32_t x = seed * 2654435761u + 1u;
-  for (size_t page = 0; page < blocks * kPages; ++page)
-    for (size_t i = 0; i < kMainBytes; ++i) {
-      x = x * 1103515245u + 12345u;
-      image[page * kPageBytes + i] = static_cast<unsigned char>(x >> 23);
-    }
-  return image;
-}
-
-json Socket(const json& report, int skt) {
-  for (const auto& s : report["sockets"])
-    if (s["skt"] == skt) return s;
-  return json();
-}
+using nandhost_test::kBlockBytes;
+using nandhost_test::kPageBytes;
+using nandhost_test::kPages;
+using nandhost_test::Socket;
+using nandhost_test::TestImage;
 
 using Placement = std::map<std::string, int>;  // image block -> physical block
 

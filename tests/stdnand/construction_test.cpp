@@ -8,6 +8,7 @@
 
 #include "AlgoCreate.h"
 #include "tests/stdnand/engine_fixture.h"
+#include "tests/support/vtable_slot.h"
 
 namespace enginetest {
 namespace {
@@ -194,19 +195,7 @@ TEST_F(ConstructionTest, DriverRecordTakesTheAddressBytesOfTheStyle) {
   EXPECT_EQ("m_AleStyle invalid", r.text);
 }
 
-// Position of a virtual member in its table (common C++ ABI: 1 + the byte
-// offset of the entry).
-template <typename Member>
-size_t SlotOf(Member member) {
-  struct Representation {
-    uintptr_t ptr;
-    ptrdiff_t adjust;
-  } rep;
-  static_assert(sizeof member == sizeof rep, "pointer to member of the common ABI");
-  std::memcpy(&rep, &member, sizeof rep);
-  EXPECT_EQ(rep.ptr & 1u, 1u) << "not a virtual member";
-  return (rep.ptr - 1) / sizeof(void*);
-}
+using testsupport::SlotOf;
 
 TEST_F(ConstructionTest, TheEnginesOwnOperationsFollowThePagingPartInOrder) {
   using S = StdNand;
