@@ -285,6 +285,9 @@ class StdNand : public FlashAlg64 {
   bool PageJobBegin(ImagePageInfo& info, uint32_t block, uint32_t page, PageJob& job);
   // Switches the DUTs of a partial page back on.
   void PageJobEnd(const PageJob& job);
+  // PageJobBegin for a page to program: a free page the scheme lets pass
+  // is passed over as well, and the image's mark is checked.
+  bool ProgramPageBegin(ImagePageInfo& info, uint32_t block, uint32_t page, PageJob& job);
   // Program command, address, data and confirm of one page on the bus;
   // false when the address phase failed (nothing else is sent).
   bool PageProgramCycles(uint32_t block, uint32_t* dieBlocks, uint32_t page, PageJob& job);

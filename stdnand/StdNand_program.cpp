@@ -100,11 +100,8 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* dieBloc
   CheckBlockFreePages(info, b);
   int r = 0;
   for (uint32_t p = 0; p < m_PagesPerBlock && r == 0; ++p) {
-    if (SkipPageAsFree(b, p)) continue;
     PageJob job;
-    if (!PageJobBegin(info, b, p, job)) continue;
-
-    ProgramMarkCheck(b, p, job.words, job.data, job.mode);
+    if (!ProgramPageBegin(info, b, p, job)) continue;
     r = GetProgResult(b, dieBlocks, p);
     if (r != 0) return r;
     if (!PageProgramCycles(b, dieBlocks, p, job)) return 2;
@@ -115,6 +112,12 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* dieBloc
     PageJobEnd(job);
   }
   return r;
+}
+
+bool StdNand::ProgramPageBegin(ImagePageInfo& info, uint32_t b, uint32_t p, PageJob& job) {
+  if (SkipPageAsFree(b, p) || !PageJobBegin(info, b, p, job)) return false;
+  ProgramMarkCheck(b, p, job.words, job.data, job.mode);
+  return true;
 }
 
 bool StdNand::PageProgramCycles(uint32_t b, uint32_t* dieBlocks, uint32_t p, PageJob& job) {
@@ -169,11 +172,8 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlock
   bool toggle = false;
   int r = 0;
   for (uint32_t p = 0; p < m_PagesPerBlock && r == 0; ++p) {
-    if (SkipPageAsFree(b, p)) continue;
     PageJob job;
-    if (!PageJobBegin(info, b, p, job)) continue;
-
-    ProgramMarkCheck(b, p, job.words, job.data, job.mode);
+    if (!ProgramPageBegin(info, b, p, job)) continue;
     SmPageAddrSet(dieBlocks, p, toggle);
     if (job.mode == BadBlockMgr::DATA_MODE_IMAGE) CopyPageToBram(job.data[0], toggle, job.words);
 
