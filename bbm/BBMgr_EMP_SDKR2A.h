@@ -9,11 +9,7 @@
 
 class BBMgr_EMP_SDKR2A : public BBMgr_SkipRule {
  public:
-  BBMgr_EMP_SDKR2A(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                   uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                   FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                   uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                   uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BBMgr_SkipRule::BBMgr_SkipRule;
 
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
@@ -27,5 +23,5 @@ class BBMgr_EMP_SDKR2A : public BBMgr_SkipRule {
   uint16_t* GetSpecialBBmark() override;
   ~BBMgr_EMP_SDKR2A() override;
 
-  uint16_t* m_special_bb_mark;  // host memory, null until Initialize
+  uint16_t* m_special_bb_mark = nullptr;  // host memory, null until Initialize
 };

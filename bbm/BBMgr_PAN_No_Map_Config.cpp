@@ -4,16 +4,6 @@
 
 #include "platform/ose.h"
 
-BBMgrPAN_No_Map_Config::BBMgrPAN_No_Map_Config(
-    uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-    uint32_t page_size, uint32_t spare_size, FlashProgAPI* flashapi_p, uint8_t dev_width,
-    uint32_t die_avail_start, uint32_t die_image_start, uint32_t die_avail_end,
-    uint32_t die_image_end, uint32_t whole_avail_max, uint32_t bb_mark_offset)
-    : BBMgr_PanNoMapCommon(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size,
-                           spare_size, flashapi_p, dev_width, die_avail_start, die_image_start,
-                           die_avail_end, die_image_end, whole_avail_max, bb_mark_offset),
-      m_allowed_bb_cfg(m_num_allowed_bb) {}
-
 BadBlockMgr* BBMgrPAN_No_Map_Config::Construct(BB_SCHEME_PARAMS* p) {
   return ConstructScheme<BBMgrPAN_No_Map_Config>(p);
 }

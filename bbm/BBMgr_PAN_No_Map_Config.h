@@ -9,12 +9,7 @@
 
 class BBMgrPAN_No_Map_Config : public BBMgr_PanNoMapCommon {
  public:
-  BBMgrPAN_No_Map_Config(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                         uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                         FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                         uint32_t die_image_start, uint32_t die_avail_end,
-                         uint32_t die_image_end, uint32_t whole_avail_max,
-                         uint32_t bb_mark_offset);
+  using BBMgr_PanNoMapCommon::BBMgr_PanNoMapCommon;
 
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
@@ -22,7 +17,7 @@ class BBMgrPAN_No_Map_Config : public BBMgr_PanNoMapCommon {
   void Initialize() override;
   ~BBMgrPAN_No_Map_Config() override;
 
-  uint32_t m_allowed_bb_cfg;  // bad blocks allowed inside the boot area
+  uint32_t m_allowed_bb_cfg = m_num_allowed_bb;  // bad blocks allowed inside the boot area
 
  protected:
   bool LimitExceeded(uint32_t socket, char* text, size_t size) override;

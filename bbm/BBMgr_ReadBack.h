@@ -15,11 +15,7 @@
 
 class BBMgr_ReadBack : public BadBlockMgr {
  public:
-  BBMgr_ReadBack(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                 uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                 FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                 uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                 uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BadBlockMgr::BadBlockMgr;
 
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
@@ -45,12 +41,12 @@ class BBMgr_ReadBack : public BadBlockMgr {
   uint16_t* GetSpecialBBmark() override;
   ~BBMgr_ReadBack() override;
 
-  bool m_read_bad_blocks;
-  bool m_move_read_blocks;
-  uint32_t m_read_from;
-  uint32_t m_read_total;
-  bool m_bb_mark_default;
-  uint16_t* m_special_bb_mark;
+  bool m_read_bad_blocks = false;
+  bool m_move_read_blocks = false;
+  uint32_t m_read_from = 0;
+  uint32_t m_read_total = m_dev_blocks < m_image_blocks ? m_dev_blocks : m_image_blocks;
+  bool m_bb_mark_default = true;
+  uint16_t* m_special_bb_mark = nullptr;
 
  private:
   uint32_t ChipBlock(uint32_t logBlock) const;

@@ -18,15 +18,7 @@ class BBMgr_Skip_BBMark : public BadBlockMgr {
   static constexpr uint32_t kEntries = 32;
   static constexpr uint32_t kMaxMarkOffset = kEntries - 2;
 
-  BBMgr_Skip_BBMark(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                    uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                    FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                    uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                    uint32_t whole_avail_max, uint32_t bb_mark_offset)
-      : BadBlockMgr(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size,
-                    spare_size, flashapi_p, dev_width, die_avail_start, die_image_start,
-                    die_avail_end, die_image_end, whole_avail_max, bb_mark_offset),
-        m_special_bb_mark(nullptr) {}
+  using BadBlockMgr::BadBlockMgr;
 
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
     return ConstructScheme<BBMgr_Skip_BBMark>(p);
@@ -92,7 +84,7 @@ class BBMgr_Skip_BBMark : public BadBlockMgr {
     SkipTranslateAll(logBlock, phys, startBlock);
   }
 
-  uint16_t* m_special_bb_mark;
+  uint16_t* m_special_bb_mark = nullptr;
 };
 
 namespace {

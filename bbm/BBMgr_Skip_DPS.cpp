@@ -50,18 +50,6 @@ uint32_t Parity16(uint32_t w) {
 }
 }  // namespace
 
-BBMgr_Skip_DPS::BBMgr_Skip_DPS(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                               uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                               FlashProgAPI* flashapi_p, uint8_t dev_width,
-                               uint32_t die_avail_start, uint32_t die_image_start,
-                               uint32_t die_avail_end, uint32_t die_image_end,
-                               uint32_t whole_avail_max, uint32_t bb_mark_offset)
-    : BBMgr_SkipRule(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                     flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
-                     die_image_end, whole_avail_max, bb_mark_offset),
-      m_dps_page{nullptr, nullptr, nullptr, nullptr},
-      m_bb_mark_rec(nullptr) {}
-
 BadBlockMgr* BBMgr_Skip_DPS::Construct(BB_SCHEME_PARAMS* p) {
   return ConstructScheme<BBMgr_Skip_DPS>(p);
 }

@@ -10,11 +10,7 @@
 
 class BBMgr_Skip_DPS : public BBMgr_SkipRule {
  public:
-  BBMgr_Skip_DPS(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                 uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                 FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                 uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                 uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BBMgr_SkipRule::BBMgr_SkipRule;
 
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
@@ -36,8 +32,9 @@ class BBMgr_Skip_DPS : public BBMgr_SkipRule {
   // (j = 0..3), over all words.
   static uint32_t make_ecc_256word(const uint16_t* words);
 
-  unsigned char* m_dps_page[4];  // host memory, one full page per socket
-  uint16_t* m_bb_mark_rec;       // host memory, 56 entries
+  // Host memory: one full page per socket, and the 56-entry mark record.
+  unsigned char* m_dps_page[4] = {nullptr, nullptr, nullptr, nullptr};
+  uint16_t* m_bb_mark_rec = nullptr;
 
  private:
   void RewriteDpsPage(uint32_t socket);

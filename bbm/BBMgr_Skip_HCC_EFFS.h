@@ -8,11 +8,7 @@
 
 class BBMgr_Skip_HCC_EFFS : public BBMgr_Skip {
  public:
-  BBMgr_Skip_HCC_EFFS(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                      uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                      FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                      uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                      uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BBMgr_Skip::BBMgr_Skip;
 
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
@@ -30,8 +26,9 @@ class BBMgr_Skip_HCC_EFFS : public BBMgr_Skip {
   // out[0..3], least significant byte first.
   void CalculateECC_SpareArea(unsigned char* out, unsigned char* data, uint32_t length);
 
-  uint32_t m_table_page_size;            // bytes: full page with spare area
-  unsigned char* m_table_page[kSockets];  // host memory, null until Initialize
+  // Bytes: full page with spare area.
+  uint32_t m_table_page_size = m_dev_word_size * (m_page_size + m_spare_size);
+  unsigned char* m_table_page[kSockets] = {};  // host memory, null until Initialize
 
  private:
   void TablePageBuild(uint32_t socket);

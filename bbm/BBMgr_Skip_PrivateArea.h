@@ -9,11 +9,7 @@
 
 class BBMgr_Skip_PRA : public BBMgr_SkipRule {
  public:
-  BBMgr_Skip_PRA(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                 uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                 FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                 uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                 uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BBMgr_SkipRule::BBMgr_SkipRule;
 
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
 
@@ -24,5 +20,8 @@ class BBMgr_Skip_PRA : public BBMgr_SkipRule {
   uint32_t NumBlocksProgGet() override;
   ~BBMgr_Skip_PRA() override;
 
-  uint32_t m_private_blocks;  // logical blocks of the private area
+  // "Blocks of Private Area" when the host does not say.
+  static constexpr uint32_t kPrivateBlocksPreset = 33;
+
+  uint32_t m_private_blocks = kPrivateBlocksPreset;  // logical blocks of the private area
 };

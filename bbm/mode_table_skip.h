@@ -38,11 +38,7 @@ class BBMgr_ModeTableSkip : public BBMgr_Skip {
     uint32_t listStart;     // byte offset of the first list entry
   };
 
-  BBMgr_ModeTableSkip(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                      uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                      FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                      uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                      uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BBMgr_Skip::BBMgr_Skip;
 
   void Initialize() override;
   using BBMgr_Skip::BlockNumTranslate;
@@ -56,8 +52,9 @@ class BBMgr_ModeTableSkip : public BBMgr_Skip {
 
   static const char* const m_spec_func_offset;  // "device blocks offset"
 
-  unsigned char* m_table_pages[4];  // one full page per socket, from the heap
-  uint32_t m_offset;                // leading device blocks left alone
+  // One full page per socket, from the heap.
+  unsigned char* m_table_pages[4] = {nullptr, nullptr, nullptr, nullptr};
+  uint32_t m_offset = 0;  // leading device blocks left alone
 
  protected:
   virtual const TableLayout& Layout() const = 0;

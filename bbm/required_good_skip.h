@@ -12,11 +12,7 @@
 
 class BBMgr_RequiredGoodSkip : public BBMgr_SkipRule {
  public:
-  BBMgr_RequiredGoodSkip(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                         uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                         FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                         uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                         uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BBMgr_SkipRule::BBMgr_SkipRule;
 
   // Base initialisation, then the spare-area check; the scheme sets the
   // range after this.
@@ -26,8 +22,8 @@ class BBMgr_RequiredGoodSkip : public BBMgr_SkipRule {
   int ReportBadBlock(uint16_t sktMask, uint32_t block) override;
   ~BBMgr_RequiredGoodSkip() override;
 
-  uint32_t m_good_area_start;
-  uint32_t m_good_area_size;
+  uint32_t m_good_area_start = 0;
+  uint32_t m_good_area_size = 0;
 
  protected:
   // The class name that starts the debug line of a refused block.

@@ -17,15 +17,11 @@ class BBMgr_ZoneSkip : public BadBlockMgr {
   static constexpr uint32_t kZoneLogical = 1000;
   static constexpr uint32_t kZoneSpare = kZoneBlocks - kZoneLogical;
 
-  BBMgr_ZoneSkip(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                 uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                 FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                 uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                 uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BadBlockMgr::BadBlockMgr;
   ~BBMgr_ZoneSkip() override;
 
   // Whole zones of the device (m_dev_blocks / 1024, kept in 16 bits).
-  uint16_t m_zone_count;
+  uint16_t m_zone_count = 0;
 
  protected:
   static uint16_t ZoneCountOf(uint32_t devBlocks);

@@ -215,6 +215,9 @@ class StdNand : public FlashAlg64 {
   uint32_t EraseTimeout() const;
 
   // --- Helpers of the erase, program, verify, read and OTP sources -------
+  // The driver's state-machine parameters (accelerated controller) and its
+  // control pins from the engine's settings.
+  void DriverSetUp();
   // The processor-driven path runs: asked by the device options, without
   // the state machine, or when a page does not fit one half of its block
   // RAM.
@@ -264,6 +267,11 @@ class StdNand : public FlashAlg64 {
   template <typename PerDie>
   int ForEachBlockDie(uint32_t first, uint32_t end, uint32_t rangeKind, uint32_t offset,
                       int failCode, PerDie perDie);
+
+  // The blocks of every die, in die order, that are bad in some socket:
+  // the block's die selected, then `perBlock(block, dieBlocks)`.
+  template <typename PerBlock>
+  void ForEachBadBlock(PerBlock perBlock);
 
   // One page of a block as the scheme gives it, for program and verify.
   struct PageJob {

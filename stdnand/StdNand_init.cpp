@@ -29,6 +29,18 @@ void EventLine(const char* format, const char* name, uint32_t value) {
 
 }  // namespace
 
+void StdNand::DriverSetUp() {
+  if (m_nandapi_p->SpeedUpInstalled()) {
+    NAND_API_PARMS parms{};
+    InitAPIParams(&parms);
+    m_nandapi_p->SetFPGADefaults();
+    m_nandapi_p->SM_InitNandParameters(&parms);
+  }
+  m_nandapi_p->InitPins(static_cast<PIN_NAME_E>(m_Pins[0]), static_cast<PIN_NAME_E>(m_Pins[1]),
+                        static_cast<PIN_NAME_E>(m_Pins[2]), static_cast<PIN_NAME_E>(m_Pins[3]),
+                        static_cast<PIN_NAME_E>(m_Pins[4]));
+}
+
 void StdNand::Initialize() {
   dbgprintf("*******StdNand was built at %s*******************\n", __DATE__ " " __TIME__);
 
@@ -100,15 +112,7 @@ void StdNand::Initialize() {
   m_uSdelayBusyPoll = 50u * ((1u << pollCode) - 1u);
   dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", static_cast<int>(m_uSdelayBusyPoll));
 
-  if (m_nandapi_p->SpeedUpInstalled()) {
-    NAND_API_PARMS parms{};
-    InitAPIParams(&parms);
-    m_nandapi_p->SetFPGADefaults();
-    m_nandapi_p->SM_InitNandParameters(&parms);
-  }
-  m_nandapi_p->InitPins(static_cast<PIN_NAME_E>(m_Pins[0]), static_cast<PIN_NAME_E>(m_Pins[1]),
-                        static_cast<PIN_NAME_E>(m_Pins[2]), static_cast<PIN_NAME_E>(m_Pins[3]),
-                        static_cast<PIN_NAME_E>(m_Pins[4]));
+  DriverSetUp();
 
   BadBlockMgr::GetAllBBSchemes();
 

@@ -78,9 +78,8 @@ void StdNand::WriteNewBadBlocks() {
   if (ResetDevice() != 0) Raise(LM_ERR_CONFIG, "Unknown error calling ResetDie");
 }
 
-void StdNand::FillBadBlock() {
-  uint8_t* zeros = static_cast<uint8_t*>(HostAllocOrRaise(m_PageBytes, "No Enough Memory!"));
-  std::memset(zeros, 0x00, m_PageBytes);
+template <typename PerBlock>
+void StdNand::ForEachBadBlock(PerBlock perBlock) {
   for (uint32_t d = 0; d < NumDies(); ++d) {
     SwitchToDie(d, nullptr);
     const NandDieInfo& die = m_pDieInfo[d];
@@ -88,26 +87,34 @@ void StdNand::FillBadBlock() {
       if (m_PrimaryBadBlockInfo_p[b] == 0) continue;
       uint32_t dieBlocks[4];
       BlockNumTranslate(b, nullptr, dieBlocks, nullptr);
-      if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
-        // Only the DUTs whose block is bad are erased.
-        const bool some = SetDutsState(m_PrimaryBadBlockInfo_p[b]);
-        if (some) {
-          BlkAddSet(kCmdEraseSetup, false, b, dieBlocks, 0, m_read_timeout, true);
-          CommandCycle(kCmdEraseConfirm);
-          Spin(100);
-        }
-        SetDutsState(0xFF);
-      }
-      for (uint32_t j = 0; j < 4; ++j) {
-        if (!IsBlockBad(j, b)) continue;
-        for (int page = 0; page < 2; ++page) {
-          PageProgramDut(static_cast<int>(j), b, dieBlocks, page, zeros, m_PageWords);
-          CE(1);
-          CE(0);
-        }
-      }
+      perBlock(b, dieBlocks);
     }
   }
+}
+
+void StdNand::FillBadBlock() {
+  uint8_t* zeros = static_cast<uint8_t*>(HostAllocOrRaise(m_PageBytes, "No Enough Memory!"));
+  std::memset(zeros, 0x00, m_PageBytes);
+  ForEachBadBlock([&](uint32_t b, uint32_t* dieBlocks) {
+    if (m_bb_mgr_p->EraseBadBlockBeforeFillWithZeros() == 1) {
+      // Only the DUTs whose block is bad are erased.
+      const bool some = SetDutsState(m_PrimaryBadBlockInfo_p[b]);
+      if (some) {
+        BlkAddSet(kCmdEraseSetup, false, b, dieBlocks, 0, m_read_timeout, true);
+        CommandCycle(kCmdEraseConfirm);
+        Spin(100);
+      }
+      SetDutsState(0xFF);
+    }
+    for (uint32_t j = 0; j < 4; ++j) {
+      if (!IsBlockBad(j, b)) continue;
+      for (int page = 0; page < 2; ++page) {
+        PageProgramDut(static_cast<int>(j), b, dieBlocks, page, zeros, m_PageWords);
+        CE(1);
+        CE(0);
+      }
+    }
+  });
   HostFree(zeros);
 }
 
@@ -121,23 +128,16 @@ void StdNand::MarkBadBlock() {
   for (uint32_t offset : kInventecMarkBytes) {
     if (mainBytes + offset < m_PageBytes) mark[mainBytes + offset] = 0x00;
   }
-  for (uint32_t d = 0; d < NumDies(); ++d) {
-    SwitchToDie(d, nullptr);
-    const NandDieInfo& die = m_pDieInfo[d];
-    for (uint32_t b = die.startBlock; b <= die.endBlock && b < m_DevBlocks; ++b) {
-      if (m_PrimaryBadBlockInfo_p[b] == 0) continue;
-      uint32_t dieBlocks[4];
-      BlockNumTranslate(b, nullptr, dieBlocks, nullptr);
-      for (uint32_t j = 0; j < 4; ++j) {
-        if (!IsBlockBad(j, b)) continue;
-        for (uint32_t page = 0; page < m_PagesPerBlock; ++page) {
-          PageProgramDut(static_cast<int>(j), b, dieBlocks, static_cast<int>(page), mark,
-                         m_PageWords);
-        }
-        CE(0);
+  ForEachBadBlock([&](uint32_t b, uint32_t* dieBlocks) {
+    for (uint32_t j = 0; j < 4; ++j) {
+      if (!IsBlockBad(j, b)) continue;
+      for (uint32_t page = 0; page < m_PagesPerBlock; ++page) {
+        PageProgramDut(static_cast<int>(j), b, dieBlocks, static_cast<int>(page), mark,
+                       m_PageWords);
       }
+      CE(0);
     }
-  }
+  });
   HostFree(mark);
   ResetDevice();
   CE(0);

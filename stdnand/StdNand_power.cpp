@@ -44,15 +44,7 @@ void StdNand::SetUpPrePowerUp() {
   std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
   std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
 
-  if (m_nandapi_p->SpeedUpInstalled()) {
-    NAND_API_PARMS parms{};
-    InitAPIParams(&parms);
-    m_nandapi_p->SetFPGADefaults();
-    m_nandapi_p->SM_InitNandParameters(&parms);
-  }
-  m_nandapi_p->InitPins(static_cast<PIN_NAME_E>(m_Pins[0]), static_cast<PIN_NAME_E>(m_Pins[1]),
-                        static_cast<PIN_NAME_E>(m_Pins[2]), static_cast<PIN_NAME_E>(m_Pins[3]),
-                        static_cast<PIN_NAME_E>(m_Pins[4]));
+  DriverSetUp();
 
   if (flashApi->HostSlot33(m_pinSE) != 0) flashApi->HostSlot06(m_pinSE, 0, 0, 0);
   flashApi->HostSlot06(kPinPower, 0, 0, 0);

@@ -18,12 +18,7 @@ class TestScheme : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
   using BBMgr_Skip::BlockNumTranslate;
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-    return new (ALIGNED_BUF)
-        TestScheme(p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-                   p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start,
-                   p->die_image_start, p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
-  }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<TestScheme>(p); }
   int GetBlocksToMarkBad(int* counts, uint32_t** blocks, unsigned char* data,
                          int* markCount) override {
     static uint32_t list[1] = {6};
@@ -62,10 +57,7 @@ class SocketPagesScheme : public BBMgr_Skip {
   using BBMgr_Skip::BBMgr_Skip;
   using BBMgr_Skip::BlockNumTranslate;
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-    return new (ALIGNED_BUF) SocketPagesScheme(
-        p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-        p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start, p->die_image_start,
-        p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
+    return ConstructScheme<SocketPagesScheme>(p);
   }
   void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
                    ImagePageInfo& info) override {

@@ -20,12 +20,7 @@ class TestScheme : public BBMgr_Skip {
   using BBMgr_Skip::BBMgr_Skip;
   using BBMgr_Skip::BlockNumTranslate;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-    return new (ALIGNED_BUF)
-        TestScheme(p->dev_blocks, p->image_blocks, p->pages_per_blk, p->blk_bad_max, p->page_size,
-                   p->spare_size, p->flashapi_p, p->dev_width, p->die_avail_start,
-                   p->die_image_start, p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
-  }
+  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<TestScheme>(p); }
 
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override {
     const auto it = g_script.phys.find(logBlock);
