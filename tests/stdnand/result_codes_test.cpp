@@ -232,6 +232,37 @@ TEST_P(ResultCodes, PreProgrammedBlockBeyondTheImageIsWrittenErased) {
   EXPECT_TRUE(Fails().empty());
 }
 
+// A pre-programmed block whose last page fails to program is caught by
+// the status check before the block is read back: a program failure of
+// that socket, not a verify failure.
+TEST_P(ResultCodes, PreProgrammedBlockLastPageStatusBeforeItsVerify) {
+  asks.preProgBlock = 2;
+  Build();
+  chip(1).FailProgramAt(10, geometry().pages_per_block - 1);
+  Start();
+  EXPECT_EQ(0, Program());
+  ASSERT_EQ(Fails().size(), 1u);
+  EXPECT_EQ(Fails()[0].op, 3u);
+  EXPECT_EQ(Fails()[0].mask, 0x2u);
+  for (unsigned s : {0u, 2u, 3u}) EXPECT_EQ(chip(s).SaveBlock(10), ImageBlock(2)) << s;
+}
+
+// An OTP entry sequence longer than the record's 14 command bytes is
+// refused before anything is sent.
+TEST_F(OpsFixture, OtpEntrySequenceLongerThanTheRecordIsRefused) {
+  withOtp = true;
+  setup.chip.otp.entry = std::vector<uint8_t>(15, 0x29);
+  setup.chip.otp.first_row = 0;
+  setup.chip.otp.rows = 4;
+  BuildProgrammer();
+  host().SetFeature("Bad block handling type", 1);
+  SetPatternImage(4);
+  Start(Path::kProcessor);
+  EXPECT_EQ(-1, BlankCheck());
+  EXPECT_EQ(lastRaise.code, 553u);
+  EXPECT_EQ(host().CallCount("HostSlot12"), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ResultCodes,
                          ::testing::Values(Path::kProcessor, Path::kStateMachine), PathName);
 
