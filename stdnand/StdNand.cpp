@@ -143,10 +143,10 @@ void StdNand::CtorInit() {
   m_ChipECC = 0xF0;
 
   // Mark position and resting compare mask from the bad-mark word.
-  const uint32_t spec = BBMarkSpec();
-  if (spec & 0x8000u) {
+  const uint32_t markWord = BBMarkSpec();
+  if (markWord & 0x8000u) {
     m_DefaultBBMarkMask = (m_DataWidth == 8) ? 0xFF00 : 0;
-    m_BadBlkmarkOffset = static_cast<uint8_t>(spec & 0xFFu);
+    m_BadBlkmarkOffset = static_cast<uint8_t>(markWord & 0xFFu);
   } else if (m_DataWidth == 8) {
     m_DefaultBBMarkMask = 0xFF00;
     m_BadBlkmarkOffset = 5;

@@ -690,43 +690,43 @@ void NandChip::ApplyMark(uint32_t block) {
 
 // ---------------------------------------------------------------- faults
 
-void NandChip::Inject(const NandFaultSpec& spec) {
-  const uint32_t row = spec.block * Geometry().pages_per_block + spec.page;
-  switch (spec.fault) {
+void NandChip::Inject(const NandFaultSpec& fault) {
+  const uint32_t row = fault.block * Geometry().pages_per_block + fault.page;
+  switch (fault.fault) {
     case NandFault::kEmptySocket:
       SetPresent(false);
       return;
     case NandFault::kWrongMakerId:
       if (config_.id.empty()) config_.id.resize(1);
-      config_.id[0] = spec.value;
+      config_.id[0] = fault.value;
       return;
     case NandFault::kWrongDeviceId:
       if (config_.id.size() < 2) config_.id.resize(2);
-      config_.id[1] = spec.value;
+      config_.id[1] = fault.value;
       return;
     case NandFault::kFactoryBadBlock:
-      SetFactoryBad(spec.block);
+      SetFactoryBad(fault.block);
       return;
     case NandFault::kProgramFailure:
-      FailProgramAt(spec.block, spec.page);
+      FailProgramAt(fault.block, fault.page);
       return;
     case NandFault::kEraseFailure:
-      FailEraseAt(spec.block);
+      FailEraseAt(fault.block);
       return;
     case NandFault::kNeverReady:
-      NeverReadyAfter(static_cast<uint8_t>(spec.value));
+      NeverReadyAfter(static_cast<uint8_t>(fault.value));
       return;
     case NandFault::kWriteProtect:
       SetWriteProtect(true);
       return;
     case NandFault::kBitErrors:
-      FlipOnRead(spec.block, spec.page, spec.unit, spec.value);
+      FlipOnRead(fault.block, fault.page, fault.unit, fault.value);
       return;
     case NandFault::kGrowingBadMark:
-      GrowBadMarkAfter(spec.block, spec.after_cycles);
+      GrowBadMarkAfter(fault.block, fault.after_cycles);
       return;
     case NandFault::kOtpContents:
-      SetOtpPageBytes(row, spec.bytes);
+      SetOtpPageBytes(row, fault.bytes);
       return;
   }
 }

@@ -252,7 +252,7 @@ class NandChip {
   uint8_t Status() const;
 
   // ---- Faults. ----
-  void Inject(const NandFaultSpec& spec);
+  void Inject(const NandFaultSpec& fault);
   void SetPresent(bool present) { present_ = present; }
   void SetWriteProtect(bool on) { write_protect_ = on; }
   void SetId(const std::vector<uint16_t>& id) { config_.id = id; }

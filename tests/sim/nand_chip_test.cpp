@@ -618,10 +618,10 @@ TEST(NandChipFaults, EachFaultShowsOnTheBus) {
     config.otp.rows = 8;
     NandChip chip(config);
     Driver d(chip);
-    sim::NandFaultSpec spec;
-    spec.fault = fault;
-    checks[i].setup(spec);
-    chip.Inject(spec);
+    sim::NandFaultSpec injected;
+    injected.fault = fault;
+    checks[i].setup(injected);
+    chip.Inject(injected);
     chip.SetPower(true);
     chip.SetChipEnableHigh(false);
     checks[i].check(chip, d);

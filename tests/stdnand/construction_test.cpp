@@ -77,7 +77,7 @@ TEST_F(ConstructionTest, TheFactoryBuildsTheEngineFromTheDeviceTables) {
 TEST_F(ConstructionTest, MarkDefaultsFollowTheBadMarkWordAndTheBusWidth) {
   struct Case {
     uint8_t width;
-    uint32_t spec;
+    uint32_t markWord;
     bool use8Bit;
     uint8_t offset;
     uint16_t mask;
@@ -88,10 +88,10 @@ TEST_F(ConstructionTest, MarkDefaultsFollowTheBadMarkWordAndTheBusWidth) {
   };
   for (const Case& c : cases) {
     parms.m_DataWidth = c.width;
-    parms.m_bbMarkSpec = c.spec;
+    parms.m_bbMarkSpec = c.markWord;
     ASSERT_NE(nullptr, Create(c.use8Bit));
-    EXPECT_EQ(c.offset, engine->m_BadBlkmarkOffset) << int(c.width) << " " << c.spec;
-    EXPECT_EQ(c.mask, engine->m_DefaultBBMarkMask) << int(c.width) << " " << c.spec;
+    EXPECT_EQ(c.offset, engine->m_BadBlkmarkOffset) << int(c.width) << " " << c.markWord;
+    EXPECT_EQ(c.mask, engine->m_DefaultBBMarkMask) << int(c.width) << " " << c.markWord;
     EXPECT_EQ(c.width, engine->m_DataWidth);
     Destroy();
   }
