@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "bbm/EccGen.h"
+#include "bbm/ecc/EccGen.h"
 
 namespace {
 

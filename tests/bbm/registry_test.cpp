@@ -6,7 +6,7 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "tests/bbm/bbm_test_util.h"
-#include "tests/bbm/skip_style_util.h"
+#include "tests/bbm/skip/skip_style_util.h"
 #include "tests/support/scheme_harness.h"
 
 namespace {

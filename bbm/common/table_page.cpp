@@ -1,0 +1,41 @@
+#include "bbm/common/table_page.h"
+
+#include <cstring>
+
+#include "ByteOrder.h"
+
+namespace bbm {
+
+TablePageWriter::TablePageWriter(uint8_t* page, uint32_t size) : m_page(page), m_size(size) {
+  std::memset(m_page, 0xFF, m_size);
+}
+
+bool TablePageWriter::Fits(uint32_t offset, uint32_t length) const {
+  return offset <= m_size && length <= m_size - offset;
+}
+
+bool TablePageWriter::Bytes(uint32_t offset, const void* src, uint32_t length) {
+  if (!Fits(offset, length)) return false;
+  std::memcpy(m_page + offset, src, length);
+  return true;
+}
+
+bool TablePageWriter::Byte(uint32_t offset, uint8_t value) {
+  if (!Fits(offset, 1)) return false;
+  m_page[offset] = value;
+  return true;
+}
+
+bool TablePageWriter::Le16(uint32_t offset, uint16_t value) {
+  if (!Fits(offset, 2)) return false;
+  byteorder::StoreLe16(m_page + offset, value);
+  return true;
+}
+
+bool TablePageWriter::Le32(uint32_t offset, uint32_t value) {
+  if (!Fits(offset, 4)) return false;
+  byteorder::StoreLe32(m_page + offset, value);
+  return true;
+}
+
+}  // namespace bbm

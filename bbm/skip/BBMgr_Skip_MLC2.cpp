@@ -1,0 +1,24 @@
+#include "bbm/skip/BBMgr_Skip_MLC2.h"
+
+#include "platform/ose.h"
+
+BadBlockMgr* BBMgr_Skip_MLC2::Construct(BB_SCHEME_PARAMS* p) {
+  return ConstructScheme<BBMgr_Skip_MLC2>(p);
+}
+
+uint32_t BBMgr_Skip_MLC2::OmittedPages(const uint32_t** pages) const {
+  return PageList(kMlcLatePages, pages);
+}
+
+BBMgr_Skip_MLC2::~BBMgr_Skip_MLC2() { dbgprintf("BBMgr_Skip_MLC2: dtor\n"); }
+
+namespace {
+const char* _BBSchemeName = "Skip bad blocks MLC2";
+const char* _BBFileName = "BBMgr_Skip_MLC2";
+const uint32_t _BBUniqueID = 138;
+BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_Skip_MLC2::Construct;
+bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
+  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
+}
+const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+}  // namespace
