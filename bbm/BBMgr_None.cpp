@@ -25,10 +25,6 @@ class BBMgr_None : public BadBlockMgr {
     }
   }
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-    return ConstructScheme<BBMgr_None>(p);
-  }
-
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override {
     for (uint32_t s = 0; s < kSockets; ++s) phys[s] = logBlock;
   }
@@ -41,12 +37,5 @@ class BBMgr_None : public BadBlockMgr {
 };
 
 namespace {
-const char* _BBSchemeName = "None";
-const char* _BBFileName = "BBMgr_None";
-const uint32_t _BBUniqueID = 0;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_None::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy = RegisterBBScheme<BBMgr_None, 0>("None", "BBMgr_None");
 }  // namespace

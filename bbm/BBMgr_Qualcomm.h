@@ -9,8 +9,6 @@ class BBMgr_Qualcomm : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   void NewImageDataNotify() override;
   ~BBMgr_Qualcomm() override;
 };

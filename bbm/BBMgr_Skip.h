@@ -11,8 +11,6 @@ class BBMgr_Skip : public BadBlockMgr {
  public:
   using BadBlockMgr::BadBlockMgr;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   // BlockNumTranslate(L, phys, 0) through the object.
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
   // min(m_image_blocks, m_dev_blocks - m_blk_bad_max), unsigned.

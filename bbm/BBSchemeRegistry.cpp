@@ -75,6 +75,18 @@ BadBlockMgr::BBSchemeCtr BBSchemeQueryCtr(void* answer) {
 }
 
 int BadBlockMgr::AddBBScheme(BBQueryFn query) {
+  // IDs are unique: a second scheme with a registered ID is refused, so the
+  // choice of an ID never depends on link order.
+  uint32_t id = 0;
+  if (query != nullptr && AskId(query, &id)) {
+    for (int i = 0; i < iNumBBQEntries; ++i) {
+      uint32_t known = 0;
+      if (BBQ_Ptrs[i] != nullptr && AskId(BBQ_Ptrs[i], &known) && known == id) {
+        dbgprintf("BadBlockMgr::AddBBScheme ID=0x%2X already registered\n", static_cast<unsigned>(id));
+        return -1;
+      }
+    }
+  }
   if (iNumBBQEntries < kMaxSchemes) {
     BBQ_Ptrs[iNumBBQEntries] = query;
     ++iNumBBQEntries;

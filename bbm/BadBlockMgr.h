@@ -19,11 +19,10 @@
 //   then translation and page data as often as the operations need them;
 //   at power-down CleanUpGetBlocksToMarkBad; at the end DeleteObj.
 //
-// Writing a scheme: one class per source file, with a static `Construct`
-// that places the object in the static buffer with
-// `return ConstructScheme<X>(params);` (the fields of the record, then 0),
-// and the registration record (see `BBSchemeQueryAnswer` at the end of this
-// file). A class whose constructor would only pass the record's fields on
+// Writing a scheme: one class per source file, ending with its one
+// registration declaration (`RegisterBBScheme` at the end of this file),
+// which also gives the class-level construction `ConstructScheme<X>`: the
+// object placed in the static buffer from the record's fields, then 0. A class whose constructor would only pass the record's fields on
 // inherits its base's (`using Base::Base;`). A subclass that overrides only
 // one of the two `BlockNumTranslate` overloads of `BBMgr_Skip` adds
 // `using BBMgr_Skip::BlockNumTranslate;` so the other stays visible.
@@ -293,20 +292,8 @@ BadBlockMgr* ConstructScheme(BadBlockMgr::BB_SCHEME_PARAMS* p) {
              p->die_avail_end, p->die_image_end, p->whole_avail_max, 0);
 }
 
-// Answers one registry question from a scheme file's registration statics;
-// every scheme file's QueryBBScheme is this one call:
-//
-//   namespace {
-//   const char* _BBSchemeName = "Skip Bad Blocks";
-//   const char* _BBFileName = "BBMgr_Skip";
-//   const uint32_t _BBUniqueID = 1;
-//   BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_Skip::Construct;
-//   bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-//     return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName,
-//                                _fpBBSchemeCtr);
-//   }
-//   const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
-//   }
+// Answers one registry question from a scheme file's registration statics
+// (see BBSchemeRegistration).
 bool BBSchemeQueryAnswer(BadBlockMgr::BB_SUPPORT_QUERY_E question, void** out,
                          const char* name, uint32_t id, const char* fileName,
                          BadBlockMgr::BBSchemeCtr ctr);
@@ -314,3 +301,38 @@ bool BBSchemeQueryAnswer(BadBlockMgr::BB_SUPPORT_QUERY_E question, void** out,
 // Reading the answers back.
 uint32_t BBSchemeQueryId(void* answer);
 BadBlockMgr::BBSchemeCtr BBSchemeQueryCtr(void* answer);
+
+// One scheme file's registration: the registration statics `_BBSchemeName`,
+// `_BBFileName`, `_BBUniqueID` and `_fpBBSchemeCtr` (the class-level
+// construction, `ConstructScheme<Scheme>`), and the file's `QueryBBScheme`.
+// Every scheme file ends with its one registration declaration:
+//
+//   namespace {
+//   const int _BBDummy = RegisterBBScheme<BBMgr_Skip, 1>("Skip Bad Blocks", "BBMgr_Skip");
+//   }
+//
+// Each (class, ID) pair is its own instantiation, so one class can be
+// registered under two IDs (ID 181 builds a BBMgr_Skip).
+template <class Scheme, uint32_t ID>
+struct BBSchemeRegistration {
+  static inline const char* _BBSchemeName = nullptr;
+  static inline const char* _BBFileName = nullptr;
+  static constexpr uint32_t _BBUniqueID = ID;
+  static constexpr BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = &ConstructScheme<Scheme>;
+
+  static bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E question, void** out) {
+    return BBSchemeQueryAnswer(question, out, _BBSchemeName, _BBUniqueID, _BBFileName,
+                               _fpBBSchemeCtr);
+  }
+};
+
+// Sets the registration's name and file and adds its query function to the
+// registry; the result is the file's `_BBDummy` (the new count, or -1 when
+// the registry refused it).
+template <class Scheme, uint32_t ID>
+int RegisterBBScheme(const char* name, const char* fileName) {
+  using Registration = BBSchemeRegistration<Scheme, ID>;
+  Registration::_BBSchemeName = name;
+  Registration::_BBFileName = fileName;
+  return BadBlockMgr::AddBBScheme(&Registration::QueryBBScheme);
+}

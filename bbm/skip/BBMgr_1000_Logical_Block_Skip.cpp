@@ -29,10 +29,6 @@ BBMgr_1000_Logical_Block_Skip::BBMgr_1000_Logical_Block_Skip(
   }
 }
 
-BadBlockMgr* BBMgr_1000_Logical_Block_Skip::Construct(BB_SCHEME_PARAMS* p) {
-  return ConstructScheme<BBMgr_1000_Logical_Block_Skip>(p);
-}
-
 void BBMgr_1000_Logical_Block_Skip::Initialize() {
   ZoneCountCheck();
   BadBlockMgr::Initialize();
@@ -65,12 +61,6 @@ BBMgr_1000_Logical_Block_Skip::~BBMgr_1000_Logical_Block_Skip() {
 }
 
 namespace {
-const char* _BBSchemeName = "1000 Logical Block Skip";
-const char* _BBFileName = "BBMgr_1000_Logical_Block_Skip";
-const uint32_t _BBUniqueID = 21;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_1000_Logical_Block_Skip::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy =
+    RegisterBBScheme<BBMgr_1000_Logical_Block_Skip, 21>("1000 Logical Block Skip", "BBMgr_1000_Logical_Block_Skip");
 }  // namespace

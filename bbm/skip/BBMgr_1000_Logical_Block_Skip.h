@@ -19,8 +19,6 @@ class BBMgr_1000_Logical_Block_Skip : public BBMgr_ZoneSkip {
                                 uint32_t die_avail_end, uint32_t die_image_end,
                                 uint32_t whole_avail_max, uint32_t bb_mark_offset);
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   void Initialize() override;
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
   // min(image blocks, device blocks - 24 per zone + 1).

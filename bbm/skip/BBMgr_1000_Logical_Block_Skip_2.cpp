@@ -3,10 +3,6 @@
 #include "LM_Phapi.h"
 #include "platform/ose.h"
 
-BadBlockMgr* BBMgr_2_1000_LogBlock_Skip::Construct(BB_SCHEME_PARAMS* p) {
-  return ConstructScheme<BBMgr_2_1000_LogBlock_Skip>(p);
-}
-
 void BBMgr_2_1000_LogBlock_Skip::Initialize() {
   m_zone_count = ZoneCountOf(m_dev_blocks);
   ZoneCountCheck();
@@ -37,12 +33,6 @@ BBMgr_2_1000_LogBlock_Skip::~BBMgr_2_1000_LogBlock_Skip() {
 }
 
 namespace {
-const char* _BBSchemeName = "1000 Logical Block Skip 2.0";
-const char* _BBFileName = "BBMgr_1000_Logical_Block_Skip_2";
-const uint32_t _BBUniqueID = 54;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_2_1000_LogBlock_Skip::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy =
+    RegisterBBScheme<BBMgr_2_1000_LogBlock_Skip, 54>("1000 Logical Block Skip 2.0", "BBMgr_1000_Logical_Block_Skip_2");
 }  // namespace

@@ -13,8 +13,6 @@ class BBMgr_2_1000_LogBlock_Skip : public BBMgr_ZoneSkip {
  public:
   using BBMgr_ZoneSkip::BBMgr_ZoneSkip;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   void Initialize() override;
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
   // min(image blocks, device blocks - 24 per zone).

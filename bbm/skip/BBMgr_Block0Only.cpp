@@ -14,10 +14,6 @@ BBMgr_Block0OnlyType::BBMgr_Block0OnlyType(
   dbgprintf("BBMgr_Block0OnlyType: construct\n");
 }
 
-BadBlockMgr* BBMgr_Block0OnlyType::Construct(BB_SCHEME_PARAMS* p) {
-  return ConstructScheme<BBMgr_Block0OnlyType>(p);
-}
-
 BBMgr_Block0OnlyType::~BBMgr_Block0OnlyType() { dbgprintf("BBMgr_Block0OnlyType: dtor\n"); }
 
 void BBMgr_Block0OnlyType::Initialize() {
@@ -38,12 +34,6 @@ uint32_t BBMgr_Block0OnlyType::NumBlocksReadGet() { return NumBlocksProgGet(); }
 bool BBMgr_Block0OnlyType::BadBlocksReadNotify() { return BadBlockMgr::BadBlocksReadNotify(); }
 
 namespace {
-const char* _BBSchemeName = "Block 0 Only";
-const char* _BBFileName = "BBMgr_Block0Only";
-const uint32_t _BBUniqueID = 209;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_Block0OnlyType::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy =
+    RegisterBBScheme<BBMgr_Block0OnlyType, 209>("Block 0 Only", "BBMgr_Block0Only");
 }  // namespace

@@ -14,8 +14,6 @@ class BBMgr_Block0OnlyType : public BBMgr_Skip {
                        uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
                        uint32_t whole_avail_max, uint32_t bb_mark_offset);
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   // Base Initialize, the data flag of block 0, the no-data flag of every
   // other block, one commit.
   void Initialize() override;

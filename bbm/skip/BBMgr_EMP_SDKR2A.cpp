@@ -20,10 +20,6 @@ const uint32_t kMbbsBlock = 0;
 const uint32_t kIfbsBlock = 1;
 }  // namespace
 
-BadBlockMgr* BBMgr_EMP_SDKR2A::Construct(BB_SCHEME_PARAMS* p) {
-  return ConstructScheme<BBMgr_EMP_SDKR2A>(p);
-}
-
 BBMgr_EMP_SDKR2A::~BBMgr_EMP_SDKR2A() {
   dbgprintf("BBMgr_EMP_SDKR2A:\tdtor\n");
   HostFree(m_special_bb_mark);
@@ -70,12 +66,6 @@ bool BBMgr_EMP_SDKR2A::HasSpecialBBmark() { return true; }
 uint16_t* BBMgr_EMP_SDKR2A::GetSpecialBBmark() { return m_special_bb_mark; }
 
 namespace {
-const char* _BBSchemeName = "EMP File System for SDKR2A";
-const char* _BBFileName = "BBMgr_EMP_SDKR2A";
-const uint32_t _BBUniqueID = 146;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_EMP_SDKR2A::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy =
+    RegisterBBScheme<BBMgr_EMP_SDKR2A, 146>("EMP File System for SDKR2A", "BBMgr_EMP_SDKR2A");
 }  // namespace

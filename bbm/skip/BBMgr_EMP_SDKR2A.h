@@ -11,8 +11,6 @@ class BBMgr_EMP_SDKR2A : public BBMgr_SkipRule {
  public:
   using BBMgr_SkipRule::BBMgr_SkipRule;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   // Base Initialize, then the mark record (kept when it exists). Errors 553.
   void Initialize() override;
   void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],

@@ -2,10 +2,6 @@
 
 #include "platform/ose.h"
 
-BadBlockMgr* BBMgr_MODE4::Construct(BB_SCHEME_PARAMS* p) {
-  return ConstructScheme<BBMgr_MODE4>(p);
-}
-
 const BBMgr_ModeTableSkip::TableLayout& BBMgr_MODE4::Layout() const {
   static const TableLayout layout = {"NAND128MMODE4", 1, 19};
   return layout;
@@ -14,12 +10,5 @@ const BBMgr_ModeTableSkip::TableLayout& BBMgr_MODE4::Layout() const {
 BBMgr_MODE4::~BBMgr_MODE4() { dbgprintf("BBMgr_MODE4: dtor\n"); }
 
 namespace {
-const char* _BBSchemeName = "Techsonic Mode4 style";
-const char* _BBFileName = "BBMgr_MODE4";
-const uint32_t _BBUniqueID = 53;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_MODE4::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy = RegisterBBScheme<BBMgr_MODE4, 53>("Techsonic Mode4 style", "BBMgr_MODE4");
 }  // namespace

@@ -9,7 +9,6 @@ class BBMgr_MODE4 : public BBMgr_ModeTableSkip {
  public:
   using BBMgr_ModeTableSkip::BBMgr_ModeTableSkip;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
   ~BBMgr_MODE4() override;
 
  protected:

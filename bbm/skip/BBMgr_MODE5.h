@@ -9,8 +9,6 @@ class BBMgr_MODE5 : public BBMgr_ModeTableSkip {
  public:
   using BBMgr_ModeTableSkip::BBMgr_ModeTableSkip;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   // Also tells the host that the last logical block carries data.
   void Initialize() override;
   ~BBMgr_MODE5() override;

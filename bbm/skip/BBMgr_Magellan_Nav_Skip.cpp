@@ -13,10 +13,6 @@ class BBMgr_Magellan_Nav_Skip : public BadBlockMgr {
 
   using BadBlockMgr::BadBlockMgr;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-    return ConstructScheme<BBMgr_Magellan_Nav_Skip>(p);
-  }
-
   void Initialize() override {
     if (m_special_bb_mark == nullptr) {
       m_special_bb_mark = static_cast<uint16_t*>(
@@ -54,12 +50,6 @@ class BBMgr_Magellan_Nav_Skip : public BadBlockMgr {
 };
 
 namespace {
-const char* _BBSchemeName = "Magellan Navigation large blocks";
-const char* _BBFileName = "BBMgr_Magellan_Nav_Skip";
-const uint32_t _BBUniqueID = 150;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_Magellan_Nav_Skip::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy =
+    RegisterBBScheme<BBMgr_Magellan_Nav_Skip, 150>("Magellan Navigation large blocks", "BBMgr_Magellan_Nav_Skip");
 }  // namespace

@@ -9,8 +9,6 @@ class BBMgrPAN_No_Map : public BBMgr_PanNoMapCommon {
  public:
   using BBMgr_PanNoMapCommon::BBMgr_PanNoMapCommon;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   ~BBMgrPAN_No_Map() override;
 
  protected:

@@ -4,10 +4,6 @@
 
 #include "platform/ose.h"
 
-BadBlockMgr* BBMgrPAN_No_Map_Config::Construct(BB_SCHEME_PARAMS* p) {
-  return ConstructScheme<BBMgrPAN_No_Map_Config>(p);
-}
-
 void BBMgrPAN_No_Map_Config::Initialize() {
   BadBlockMgr::Initialize();
   uint32_t value = 0;
@@ -33,12 +29,6 @@ bool BBMgrPAN_No_Map_Config::LimitExceeded(uint32_t socket, char* text, size_t s
 }
 
 namespace {
-const char* _BBSchemeName = "PAN No Map Config style";
-const char* _BBFileName = "BBMgr_PAN_No_Map_Config";
-const uint32_t _BBUniqueID = 169;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgrPAN_No_Map_Config::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy =
+    RegisterBBScheme<BBMgrPAN_No_Map_Config, 169>("PAN No Map Config style", "BBMgr_PAN_No_Map_Config");
 }  // namespace

@@ -11,8 +11,6 @@ class BBMgrPAN_No_Map_Config : public BBMgr_PanNoMapCommon {
  public:
   using BBMgr_PanNoMapCommon::BBMgr_PanNoMapCommon;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   // Base Initialize, the optional limit feature, then the no-data flags.
   void Initialize() override;
   ~BBMgrPAN_No_Map_Config() override;

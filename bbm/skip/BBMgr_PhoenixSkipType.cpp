@@ -30,10 +30,6 @@ BBMgr_PhoenixSkipType::BBMgr_PhoenixSkipType(
   dbgprintf("BBMgr_PhoenixSkipType: construct\n");
 }
 
-BadBlockMgr* BBMgr_PhoenixSkipType::Construct(BB_SCHEME_PARAMS* p) {
-  return ConstructScheme<BBMgr_PhoenixSkipType>(p);
-}
-
 BBMgr_PhoenixSkipType::~BBMgr_PhoenixSkipType() {
   dbgprintf("BBMgr_PhoenixSkipType: dtor\n");
   for (uint32_t s = 0; s < kSockets; ++s) HostFree(m_block_map[s]);
@@ -148,12 +144,6 @@ void BBMgr_PhoenixSkipType::MapPartition(uint32_t s, uint32_t j) {
 }
 
 namespace {
-const char* _BBSchemeName = "Mixed style Multiple Partition";
-const char* _BBFileName = "BBMgr_PhoenixSkipType";
-const uint32_t _BBUniqueID = 203;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_PhoenixSkipType::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy =
+    RegisterBBScheme<BBMgr_PhoenixSkipType, 203>("Mixed style Multiple Partition", "BBMgr_PhoenixSkipType");
 }  // namespace

@@ -22,8 +22,6 @@ class BBMgr_PhoenixSkipType : public BBMgr_Skip {
                         uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
                         uint32_t whole_avail_max, uint32_t bb_mark_offset);
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   // Partitions, the file-system length (553 when it does not fit), the data
   // flags, the maps (553 without memory), the 16-bit warning.
   void Initialize() override;

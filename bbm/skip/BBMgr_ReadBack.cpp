@@ -27,10 +27,6 @@ const char* const kBanner =
 uint32_t Min(uint32_t a, uint32_t b) { return a < b ? a : b; }
 }  // namespace
 
-BadBlockMgr* BBMgr_ReadBack::Construct(BB_SCHEME_PARAMS* p) {
-  return ConstructScheme<BBMgr_ReadBack>(p);
-}
-
 BBMgr_ReadBack::~BBMgr_ReadBack() {
   dbgprintf("BBMgr_ReadBack: dtor\n");
   MarkRecordFree();
@@ -243,12 +239,5 @@ bool BBMgr_ReadBack::HasSpecialBBmark() { return !m_bb_mark_default; }
 uint16_t* BBMgr_ReadBack::GetSpecialBBmark() { return m_special_bb_mark; }
 
 namespace {
-const char* _BBSchemeName = "BBM_ReadBack";
-const char* _BBFileName = "BBMgr_ReadBack";
-const uint32_t _BBUniqueID = 140;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_ReadBack::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy = RegisterBBScheme<BBMgr_ReadBack, 140>("BBM_ReadBack", "BBMgr_ReadBack");
 }  // namespace

@@ -17,8 +17,6 @@ class BBMgr_ReadBack : public BadBlockMgr {
  public:
   using BadBlockMgr::BadBlockMgr;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   // Warning lines, base Initialize, the settings (bounded), the mark record
   // and the summary of what will be read.
   void Initialize() override;

@@ -20,10 +20,6 @@ class BBMgr_Skip_BBMark : public BadBlockMgr {
 
   using BadBlockMgr::BadBlockMgr;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-    return ConstructScheme<BBMgr_Skip_BBMark>(p);
-  }
-
   void Initialize() override {
     BadBlockMgr::Initialize();
     // A second Initialize keeps the first record as it is.
@@ -88,12 +84,6 @@ class BBMgr_Skip_BBMark : public BadBlockMgr {
 };
 
 namespace {
-const char* _BBSchemeName = "Skip with Specail Bad Block Mark";
-const char* _BBFileName = "BBMgr_Skip_BBMark";
-const uint32_t _BBUniqueID = 60;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_Skip_BBMark::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy =
+    RegisterBBScheme<BBMgr_Skip_BBMark, 60>("Skip with Specail Bad Block Mark", "BBMgr_Skip_BBMark");
 }  // namespace

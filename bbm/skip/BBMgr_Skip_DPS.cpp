@@ -50,10 +50,6 @@ uint32_t Parity16(uint32_t w) {
 }
 }  // namespace
 
-BadBlockMgr* BBMgr_Skip_DPS::Construct(BB_SCHEME_PARAMS* p) {
-  return ConstructScheme<BBMgr_Skip_DPS>(p);
-}
-
 // The page layout is fixed: any other geometry is refused before a page
 // buffer exists, so the rewrite never leaves its buffer.
 void BBMgr_Skip_DPS::Initialize() {
@@ -189,12 +185,5 @@ BBMgr_Skip_DPS::~BBMgr_Skip_DPS() {
 }
 
 namespace {
-const char* _BBSchemeName = "Skip with DPS";
-const char* _BBFileName = "BBMgr_Skip_DPS";
-const uint32_t _BBUniqueID = 84;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_Skip_DPS::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy = RegisterBBScheme<BBMgr_Skip_DPS, 84>("Skip with DPS", "BBMgr_Skip_DPS");
 }  // namespace

@@ -12,8 +12,6 @@ class BBMgr_Skip_DPS : public BBMgr_SkipRule {
  public:
   using BBMgr_SkipRule::BBMgr_SkipRule;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   void Initialize() override;
   using BBMgr_SkipRule::BlockNumTranslate;
   void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],

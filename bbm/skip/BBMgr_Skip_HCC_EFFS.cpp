@@ -59,10 +59,6 @@ uint32_t HccEffsParity(const unsigned char* data, uint32_t length) {
   return code;
 }
 
-BadBlockMgr* BBMgr_Skip_HCC_EFFS::Construct(BB_SCHEME_PARAMS* p) {
-  return ConstructScheme<BBMgr_Skip_HCC_EFFS>(p);
-}
-
 BBMgr_Skip_HCC_EFFS::~BBMgr_Skip_HCC_EFFS() {
   dbgprintf("BBMgr_Skip_HCC_EFFS: dtor\n");
   for (uint32_t s = 0; s < kSockets; ++s) HostFree(m_table_page[s]);
@@ -121,12 +117,6 @@ void BBMgr_Skip_HCC_EFFS::TablePageBuild(uint32_t s) {
 }
 
 namespace {
-const char* _BBSchemeName = "Skip HCC EFFS";
-const char* _BBFileName = "BBMgr_Skip_HCC_EFFS";
-const uint32_t _BBUniqueID = 166;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_Skip_HCC_EFFS::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy =
+    RegisterBBScheme<BBMgr_Skip_HCC_EFFS, 166>("Skip HCC EFFS", "BBMgr_Skip_HCC_EFFS");
 }  // namespace

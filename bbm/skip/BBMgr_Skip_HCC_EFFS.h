@@ -10,8 +10,6 @@ class BBMgr_Skip_HCC_EFFS : public BBMgr_Skip {
  public:
   using BBMgr_Skip::BBMgr_Skip;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   // Base Initialize; refuses a page too small for the table or a bad-block
   // limit whose list would not fit (553); then the four table pages.
   void Initialize() override;

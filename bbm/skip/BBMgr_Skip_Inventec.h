@@ -9,8 +9,6 @@ class BBMgr_Skip_Inventec : public BBMgr_RequiredGoodSkip {
  public:
   using BBMgr_RequiredGoodSkip::BBMgr_RequiredGoodSkip;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   void Initialize() override;
   ~BBMgr_Skip_Inventec() override;
 

@@ -2,10 +2,6 @@
 
 #include "platform/ose.h"
 
-BadBlockMgr* BBMgr_Skip_MLC2::Construct(BB_SCHEME_PARAMS* p) {
-  return ConstructScheme<BBMgr_Skip_MLC2>(p);
-}
-
 uint32_t BBMgr_Skip_MLC2::OmittedPages(const uint32_t** pages) const {
   return PageList(kMlcLatePages, pages);
 }
@@ -13,12 +9,6 @@ uint32_t BBMgr_Skip_MLC2::OmittedPages(const uint32_t** pages) const {
 BBMgr_Skip_MLC2::~BBMgr_Skip_MLC2() { dbgprintf("BBMgr_Skip_MLC2: dtor\n"); }
 
 namespace {
-const char* _BBSchemeName = "Skip bad blocks MLC2";
-const char* _BBFileName = "BBMgr_Skip_MLC2";
-const uint32_t _BBUniqueID = 138;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_Skip_MLC2::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy =
+    RegisterBBScheme<BBMgr_Skip_MLC2, 138>("Skip bad blocks MLC2", "BBMgr_Skip_MLC2");
 }  // namespace

@@ -8,7 +8,6 @@ class BBMgr_Skip_MLC2 : public BBMgr_SkipMlcPages {
  public:
   using BBMgr_SkipMlcPages::BBMgr_SkipMlcPages;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
   ~BBMgr_Skip_MLC2() override;
 
  protected:

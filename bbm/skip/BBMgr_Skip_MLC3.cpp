@@ -27,10 +27,6 @@ BBMgr_Skip_MLC3::BBMgr_Skip_MLC3(uint32_t dev_blocks, uint32_t image_blocks, uin
   std::memset(m_blank_page, 0xFF, m_page_sz_bytes);
 }
 
-BadBlockMgr* BBMgr_Skip_MLC3::Construct(BB_SCHEME_PARAMS* p) {
-  return ConstructScheme<BBMgr_Skip_MLC3>(p);
-}
-
 void BBMgr_Skip_MLC3::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                                   unsigned char* data[4], ImagePageInfo& info) {
   BadBlockMgr::PageDataGet(block, page, mode, data, info);
@@ -49,12 +45,6 @@ BBMgr_Skip_MLC3::~BBMgr_Skip_MLC3() {
 }
 
 namespace {
-const char* _BBSchemeName = "Skip bad blocks MLC3";
-const char* _BBFileName = "BBMgr_Skip_MLC3";
-const uint32_t _BBUniqueID = 139;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_Skip_MLC3::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy =
+    RegisterBBScheme<BBMgr_Skip_MLC3, 139>("Skip bad blocks MLC3", "BBMgr_Skip_MLC3");
 }  // namespace

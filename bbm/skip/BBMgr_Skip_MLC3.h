@@ -15,8 +15,6 @@ class BBMgr_Skip_MLC3 : public BBMgr_SkipRule {
                   uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
                   uint32_t whole_avail_max, uint32_t bb_mark_offset);
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
                    ImagePageInfo& info) override;
   ~BBMgr_Skip_MLC3() override;

@@ -7,10 +7,6 @@ namespace {
 const char* const kPrivateBlocksFeature = "Blocks of Private Area";
 }  // namespace
 
-BadBlockMgr* BBMgr_Skip_PRA::Construct(BB_SCHEME_PARAMS* p) {
-  return ConstructScheme<BBMgr_Skip_PRA>(p);
-}
-
 void BBMgr_Skip_PRA::Initialize() {
   dbgprintf("BBMgr_Skip_PRA::Initialize ()\n");
   BadBlockMgr::Initialize();
@@ -30,12 +26,6 @@ uint32_t BBMgr_Skip_PRA::NumBlocksProgGet() {
 BBMgr_Skip_PRA::~BBMgr_Skip_PRA() { dbgprintf("BBMgr_Skip_PRA: dtor\n"); }
 
 namespace {
-const char* _BBSchemeName = "Skip Bad Blocks within PrivateArea";
-const char* _BBFileName = "BBMgr_Skip_PrivateArea";
-const uint32_t _BBUniqueID = 107;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_Skip_PRA::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy =
+    RegisterBBScheme<BBMgr_Skip_PRA, 107>("Skip Bad Blocks within PrivateArea", "BBMgr_Skip_PrivateArea");
 }  // namespace

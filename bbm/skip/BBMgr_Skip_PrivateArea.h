@@ -11,8 +11,6 @@ class BBMgr_Skip_PRA : public BBMgr_SkipRule {
  public:
   using BBMgr_SkipRule::BBMgr_SkipRule;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   // Base Initialize, then "Blocks of Private Area" (required, at most
   // device blocks - most bad blocks). Errors 553.
   void Initialize() override;

@@ -11,19 +11,9 @@ void BBMgr_Skip_RGB::Initialize() {
             static_cast<int>(m_good_area_start), static_cast<int>(m_good_area_size));
 }
 
-BadBlockMgr* BBMgr_Skip_RGB::Construct(BB_SCHEME_PARAMS* p) {
-  return ConstructScheme<BBMgr_Skip_RGB>(p);
-}
-
 BBMgr_Skip_RGB::~BBMgr_Skip_RGB() { dbgprintf("BBMgr_Skip_RGB: dtor\n"); }
 
 namespace {
-const char* _BBSchemeName = "Skip with Required Good Blocks";
-const char* _BBFileName = "BBMgr_Skip_RGB";
-const uint32_t _BBUniqueID = 94;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_Skip_RGB::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy =
+    RegisterBBScheme<BBMgr_Skip_RGB, 94>("Skip with Required Good Blocks", "BBMgr_Skip_RGB");
 }  // namespace

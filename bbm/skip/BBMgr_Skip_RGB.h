@@ -10,8 +10,6 @@ class BBMgr_Skip_RGB : public BBMgr_RequiredGoodSkip {
  public:
   using BBMgr_RequiredGoodSkip::BBMgr_RequiredGoodSkip;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params);
-
   void Initialize() override;
   ~BBMgr_Skip_RGB() override;
 

@@ -8,10 +8,6 @@ class BBMgr_Thales_Nav_Skip : public BadBlockMgr {
  public:
   using BadBlockMgr::BadBlockMgr;
 
-  static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-    return ConstructScheme<BBMgr_Thales_Nav_Skip>(p);
-  }
-
   void Initialize() override { BadBlockMgr::Initialize(); }
 
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override {
@@ -31,13 +27,7 @@ class BBMgr_Thales_Nav_Skip : public BadBlockMgr {
 };
 
 namespace {
-const char* _BBSchemeName = "Thales Navigation Skip";
-const char* _BBFileName = "BBMgr_Thales_Nav_Skip";
-const uint32_t _BBUniqueID = 23;
-BadBlockMgr::BBSchemeCtr _fpBBSchemeCtr = BBMgr_Thales_Nav_Skip::Construct;
-bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** out) {
-  return BBSchemeQueryAnswer(q, out, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);
-}
-const int _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);
+const int _BBDummy =
+    RegisterBBScheme<BBMgr_Thales_Nav_Skip, 23>("Thales Navigation Skip", "BBMgr_Thales_Nav_Skip");
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bbm/BBMgr_Skip.h"
 #include "bbm/BadBlockMgr.h"
 #include "tests/bbm/bbm_test_util.h"
 #include "tests/bbm/skip/skip_style_util.h"
@@ -118,6 +119,25 @@ TEST(Registry, ListingLineOfEachScheme) {
 }
 
 bool NothingKnown(BadBlockMgr::BB_SUPPORT_QUERY_E, void**) { return false; }
+
+class ImpostorScheme : public BBMgr_Skip {
+ public:
+  using BBMgr_Skip::BBMgr_Skip;
+};
+
+TEST(Registry, ASecondSchemeWithARegisteredIdIsRefused) {
+  const int registered = BadBlockMgr::iNumBBQEntries;
+  SchemeHarness h;
+  h.ClearDebugOutput();
+  // Another class under ID 1, registered after the real Skip scheme.
+  EXPECT_EQ((RegisterBBScheme<ImpostorScheme, 1>("Impostor", "Impostor")), -1);
+  EXPECT_EQ(BadBlockMgr::iNumBBQEntries, registered);
+  EXPECT_NE(h.DebugOutput().find("BadBlockMgr::AddBBScheme ID=0x 1 already registered\n"),
+            std::string::npos);
+  h.Create(1);
+  EXPECT_TRUE(LogHasLine(h, "Bad blocking scheme = Skip Bad Blocks"));
+  h.Destroy();
+}
 
 TEST(Registry, The257thRegistrationIsRefused) {
   const int registered = BadBlockMgr::iNumBBQEntries;

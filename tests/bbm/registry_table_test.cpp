@@ -1,0 +1,91 @@
+// Every registered scheme against the scheme ID table: its ID, its name
+// (misspellings included) and its source file name. A scheme added to the
+// module adds its row here; a registered ID without a row, a row without a
+// registration, or a name or file that differs fails.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+#include "bbm/BadBlockMgr.h"
+
+namespace {
+
+struct Row {
+  uint32_t id;
+  const char* name;
+  const char* file;
+};
+
+// In ID order.
+const Row kSchemeTable[] = {
+    {0, "None", "BBMgr_None"},
+    {1, "Skip Bad Blocks", "BBMgr_Skip"},
+    {6, "Qualcomm MSM6100 style", "BBMgr_Qualcomm"},
+    {21, "1000 Logical Block Skip", "BBMgr_1000_Logical_Block_Skip"},
+    {23, "Thales Navigation Skip", "BBMgr_Thales_Nav_Skip"},
+    {53, "Techsonic Mode4 style", "BBMgr_MODE4"},
+    {54, "1000 Logical Block Skip 2.0", "BBMgr_1000_Logical_Block_Skip_2"},
+    {60, "Skip with Specail Bad Block Mark", "BBMgr_Skip_BBMark"},
+    {72, "Techsonic Mode5 style", "BBMgr_MODE5"},
+    {84, "Skip with DPS", "BBMgr_Skip_DPS"},
+    {88, "Skip_Inventec", "BBMgr_Skip_Inventec"},
+    {94, "Skip with Required Good Blocks", "BBMgr_Skip_RGB"},
+    {98, "Skip Bad Blocks for MLC", "BBMgr_Skip_MLC"},
+    {107, "Skip Bad Blocks within PrivateArea", "BBMgr_Skip_PrivateArea"},
+    {127, "PAN No Map style", "BBMgr_PAN_No_Map"},
+    {138, "Skip bad blocks MLC2", "BBMgr_Skip_MLC2"},
+    {139, "Skip bad blocks MLC3", "BBMgr_Skip_MLC3"},
+    {140, "BBM_ReadBack", "BBMgr_ReadBack"},
+    {146, "EMP File System for SDKR2A", "BBMgr_EMP_SDKR2A"},
+    {150, "Magellan Navigation large blocks", "BBMgr_Magellan_Nav_Skip"},
+    {166, "Skip HCC EFFS", "BBMgr_Skip_HCC_EFFS"},
+    {169, "PAN No Map Config style", "BBMgr_PAN_No_Map_Config"},
+    {176, "Skip bad blocks MLC4", "BBMgr_Skip_MLC4"},
+    {181, "Skip with Atmel BBM Largepage", "BBMgr_Skip_Atmel_Largepage"},
+    {186, "Skip bad blocks MLC5", "BBMgr_Skip_MLC5"},
+    {203, "Mixed style Multiple Partition", "BBMgr_PhoenixSkipType"},
+    {209, "Block 0 Only", "BBMgr_Block0Only"},
+};
+
+struct Registered {
+  std::string name;
+  std::string file;
+};
+
+std::map<uint32_t, Registered> RegisteredSchemes() {
+  std::map<uint32_t, Registered> out;
+  for (int i = 0; i < BadBlockMgr::iNumBBQEntries; ++i) {
+    BadBlockMgr::BBQueryFn query = BadBlockMgr::BBQ_Ptrs[i];
+    void* id = nullptr;
+    void* name = nullptr;
+    void* file = nullptr;
+    EXPECT_TRUE(query(BadBlockMgr::BB_QUERY_ID, &id));
+    EXPECT_TRUE(query(BadBlockMgr::BB_QUERY_NAME, &name));
+    EXPECT_TRUE(query(BadBlockMgr::BB_QUERY_FILENAME, &file));
+    const uint32_t key = BBSchemeQueryId(id);
+    EXPECT_EQ(out.count(key), 0u) << "ID " << key << " registered twice";
+    out[key] = {static_cast<const char*>(name), static_cast<const char*>(file)};
+  }
+  return out;
+}
+
+TEST(RegistryTable, EveryRegisteredSchemeHasItsRowAndEveryRowIsRegistered) {
+  const std::map<uint32_t, Registered> registered = RegisteredSchemes();
+  std::set<uint32_t> rows;
+  for (const Row& row : kSchemeTable) {
+    SCOPED_TRACE(row.id);
+    EXPECT_TRUE(rows.insert(row.id).second) << "row repeated";
+    const auto it = registered.find(row.id);
+    ASSERT_NE(it, registered.end()) << "not registered";
+    EXPECT_EQ(it->second.name, row.name);
+    EXPECT_EQ(it->second.file, row.file);
+  }
+  for (const auto& [id, scheme] : registered) {
+    EXPECT_EQ(rows.count(id), 1u) << "ID " << id << " (" << scheme.name << ") has no row";
+  }
+}
+
+}  // namespace
