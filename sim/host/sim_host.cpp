@@ -194,11 +194,15 @@ int SimHost::SocketFail(uint32_t op, uint32_t dutMask, uint32_t address, uint32_
 int SimHost::BlockInUserRange(uint32_t kind, uint32_t block) {
   Log("BlockInUserRange", {kind, block});
   if (block == abortBlock_) abortBlockSeen_ = true;
+  return InUserRange(kind, block) ? 1 : 0;
+}
+
+bool SimHost::InUserRange(uint32_t kind, uint32_t block) const {
   auto flag = flagsNow_.find({kind, block});
-  if (flag != flagsNow_.end()) return flag->second != 0 ? 1 : 0;
+  if (flag != flagsNow_.end()) return flag->second != 0;
   auto it = ranges_.find(kind);
-  if (it == ranges_.end()) return 1;
-  return block >= it->second.first && block <= it->second.second ? 1 : 0;
+  if (it == ranges_.end()) return true;
+  return block >= it->second.first && block <= it->second.second;
 }
 
 void SimHost::BlockFlagSet(uint32_t kind, uint32_t block, uint32_t flag) {
@@ -216,6 +220,7 @@ int SimHost::SFTextGet(const char* name, char** text) {
     Violation("SFTextGet with a null argument");
     return 0;
   }
+  featuresAsked_.insert(name);
   auto it = textFeatures_.find(name);
   if (it == textFeatures_.end()) return 0;
   if (*text == nullptr) {
@@ -255,6 +260,7 @@ int SimHost::SFValueGet(const char* name, uint32_t* value) {
     Violation("SFValueGet with a null argument");
     return 0;
   }
+  featuresAsked_.insert(name);
   auto it = features_.find(name);
   if (it == features_.end()) return 0;
   *value = it->second;

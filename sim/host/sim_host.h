@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,7 @@ class SimHost : public FlashProgAPI {
   void SetFeature(const std::string& name, uint32_t value) { features_[name] = value; }
   void ClearFeature(const std::string& name) { features_.erase(name); }
   void SetTextFeature(const std::string& name, const std::string& text) { textFeatures_[name] = text; }
+  void ClearTextFeature(const std::string& name) { textFeatures_.erase(name); }
   void SetInfoText(uint32_t index, const std::string& text) { infoTexts_[index] = text; }
   // HostBufferGet answers; selector 8 (16-bit words in bus byte order)
   // answers 1 until set.
@@ -123,6 +125,8 @@ class SimHost : public FlashProgAPI {
   // range, flag 1 puts it in (a table block past the image, say).
   void SetUserRange(uint32_t kind, uint32_t first, uint32_t last) { ranges_[kind] = {first, last}; }
   void ClearUserRanges() { ranges_.clear(); }
+  // What BlockInUserRange answers now, without a call being logged.
+  bool InUserRange(uint32_t kind, uint32_t block) const;
 
   // AbortRequested answers 0 for the next `calls` calls, then 1.
   void AbortAfterCalls(uint64_t calls) { abortAfter_ = abortQueries_ + calls; }
@@ -172,6 +176,8 @@ class SimHost : public FlashProgAPI {
   // Marks in effect now, committed or not: (kind, block) -> flag.
   const std::map<std::pair<uint32_t, uint32_t>, uint32_t>& BlockFlags() const { return flagsNow_; }
   const std::vector<HostCall>& Calls() const { return calls_; }
+  // Names the module asked for through SFValueGet or SFTextGet.
+  const std::set<std::string>& FeaturesAsked() const { return featuresAsked_; }
   size_t CallCount(const std::string& service) const;
   const std::vector<PinEvent>& PinEvents() const { return pinEvents_; }
   uint16_t SupplyLevel(unsigned supply) const { return supply < 3 ? supplies_[supply] : 0; }
@@ -231,6 +237,7 @@ class SimHost : public FlashProgAPI {
 
   std::map<std::string, uint32_t> features_;
   std::map<std::string, std::string> textFeatures_;
+  std::set<std::string> featuresAsked_;
   std::map<uint32_t, std::string> infoTexts_;
   std::string infoText_;
   std::map<uint32_t, uint32_t> hostBuffers_;

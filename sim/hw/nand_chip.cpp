@@ -671,19 +671,24 @@ bool NandChip::RegisterAllOnes() const {
   return true;
 }
 
-// ANDs the bad mark into the mark unit of every mark page.
+// ANDs the bad mark into the mark unit (or the whole spare area) of every
+// mark page.
 void NandChip::ApplyMark(uint32_t block) {
   const NandGeometry& g = Geometry();
-  const uint32_t unit = g.main_units + config_.bad_mark.spare_unit;
-  if (unit >= page_units_) return;
+  const bool whole = config_.bad_mark.whole_spare;
+  const uint32_t first = g.main_units + (whole ? 0 : config_.bad_mark.spare_unit);
+  const uint32_t end = whole ? page_units_ : first + 1;
+  if (first >= page_units_) return;
   for (uint32_t page : config_.bad_mark.pages) {
     if (page >= g.pages_per_block) continue;
     uint8_t* p = MutablePage(block * g.pages_per_block + page, false);
-    if (unit_bytes_ == 2) {
-      p[2 * unit] &= static_cast<uint8_t>(config_.bad_mark.value >> 8);
-      p[2 * unit + 1] &= static_cast<uint8_t>(config_.bad_mark.value);
-    } else {
-      p[unit] &= static_cast<uint8_t>(config_.bad_mark.value);
+    for (uint32_t unit = first; unit < end; ++unit) {
+      if (unit_bytes_ == 2) {
+        p[2 * unit] &= static_cast<uint8_t>(config_.bad_mark.value >> 8);
+        p[2 * unit + 1] &= static_cast<uint8_t>(config_.bad_mark.value);
+      } else {
+        p[unit] &= static_cast<uint8_t>(config_.bad_mark.value);
+      }
     }
   }
 }

@@ -116,6 +116,7 @@ struct NandBadMarkConfig {
   uint32_t spare_unit = 0;                   // spare unit of the mark
   std::vector<uint32_t> pages = {0, 1};      // mark pages of a block
   uint16_t value = 0x0000;                   // the mark unit's value
+  bool whole_spare = false;  // every spare unit of the mark pages carries the value
   bool erase_fails = true;  // erase of a bad block fails; else it keeps the mark
 };
 

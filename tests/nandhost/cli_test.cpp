@@ -18,7 +18,7 @@ TEST(NandhostCli, UsageProblemsExitWith2AndOneLine) {
   nandhost_test::WriteFile(dir.File("page.bin"), std::vector<unsigned char>(4224, 0));
   const struct {
     std::vector<std::string> args;
-    const char* says;
+    std::string says;
   } cases[] = {
       {{"melt"}, "unknown operation 'melt'"},
       {{"--no-such-option"}, "--no-such-option"},
@@ -30,6 +30,9 @@ TEST(NandhostCli, UsageProblemsExitWith2AndOneLine) {
       {{"--fault", "prog:1:5000:0", "erase"}, "beyond the device"},
       {{"read", "--read-skt", "1", "--read-out", dir.File("no/such/dir/out")}, "cannot write"},
       {{"--devices", dir.File("page.bin"), "erase"}, "is not a directory"},
+      {{"--image", dir.Path(), "program"}, "image '" + dir.Path() + "' is a directory"},
+      {{"--features", dir.Path(), "erase"}, "features file '" + dir.Path() + "' is a directory"},
+      {{"--scheme", "", "erase"}, "bad number '' in --scheme"},
   };
   for (const auto& c : cases) {
     const auto run = RunNandhost(c.args);
@@ -45,7 +48,7 @@ TEST(NandhostCli, HelpNamesEveryOptionAndExits0) {
   EXPECT_EQ(run.status, 0);
   for (const char* option : {"--image", "--feature", "--features", "--scheme", "--sockets", "--bad", "--fault", "--fpga",
                              "--range", "--read-skt", "--read-out", "--devices", "--dump", "--report", "--log", "--debug",
-                             "--quiet"})
+                             "--quiet", "--text-feature", "--bad-marks", "--host-op", "--stop-at", "--list-schemes"})
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 

@@ -45,6 +45,10 @@ std::vector<unsigned char> TestImage(uint32_t blocks, uint32_t seed);
 // Block `block` of an image, as the bytes of a block file.
 std::string ImageBlock(const std::vector<unsigned char>& image, uint32_t block);
 
+// The ID of the test program's own scheme (text_probe_scheme.cpp): Skip,
+// logging "probe text: TEXT" of the text feature "Probe Text".
+constexpr uint32_t kTextProbeScheme = 0xF00D;
+
 // The report's entry of displayed socket `skt` (null when it has none).
 nlohmann::json Socket(const nlohmann::json& report, int skt);
 

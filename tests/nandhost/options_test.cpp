@@ -58,6 +58,15 @@ TEST(NandhostOptions, FeaturesFileLinesComeBeforeFeatureOptions) {
   EXPECT_EQ(o.features, (std::vector<std::pair<std::string, uint32_t>>{
                             {"Verify Level", 50}, {"Skip Free Pages", 1}, {"Verify Level", 100}}));
 
+  // Quoted values are texts, kept as they are inside the quotes; later
+  // --text-feature options come after them.
+  const std::string texts = "EPIAInf1 = \"Board = A1 \"\nEPIAID=0x10\n";
+  nandhost_test::WriteFile(dir.File("t.txt"), std::vector<unsigned char>(texts.begin(), texts.end()));
+  const Options t = Parse({"--text-feature", "EPIAInf2=x=\"y\"", "--features", dir.File("t.txt"), "erase"});
+  EXPECT_EQ(t.textFeatures, (std::vector<std::pair<std::string, std::string>>{{"EPIAInf1", "Board = A1 "},
+                                                                              {"EPIAInf2", "x=\"y\""}}));
+  EXPECT_EQ(t.features, (std::vector<std::pair<std::string, uint32_t>>{{"EPIAID", 16}}));
+
   const std::string bad = "Verify Level=50\nnonsense\n";
   nandhost_test::WriteFile(dir.File("bad.txt"), std::vector<unsigned char>(bad.begin(), bad.end()));
   try {
@@ -99,6 +108,14 @@ TEST(NandhostOptions, MalformedInputIsOneClearError) {
       {{"--image", "x.bin"}, "no operation given"},
       {{"read", "--read-out", "o.bin"}, "--read-skt"},
       {{"--features", "/nonexistent/features.txt", "erase"}, "cannot read features file"},
+      {{"--features", "/", "erase"}, "features file '/' is a directory"},
+      {{"--text-feature", "NoText", "erase"}, "NAME=TEXT"},
+      {{"--text-feature", "EPIAInf1=" + std::string(257, 'x'), "erase"}, "longer than 256 characters"},
+      {{"--scheme", "", "erase"}, "bad number '' in --scheme"},
+      {{"--sockets", "", "erase"}, "bad socket '' in --sockets (1 to 4)"},
+      {{"--read-skt", "0", "erase"}, "bad socket '0' in --read-skt (1 to 4)"},
+      {{"--host-op", "x", "erase"}, "bad number 'x' in --host-op"},
+      {{"--bad-marks", "all", "erase"}, "spare or unit"},
   };
   for (const auto& c : cases) {
     const std::string error = ParseError(c.args);
@@ -136,6 +153,11 @@ TEST(NandhostReport, HasExactlyTheDocumentedKeys) {
   std::sort(keys.begin(), keys.end());
   EXPECT_EQ(keys, (std::vector<std::string>{"error", "event_log", "host_violations", "operations", "scheme",
                                             "socket_failures", "sockets"}));
+  std::vector<std::string> socketKeys;
+  const auto ordered = nlohmann::ordered_json::parse(ReportJson(r));
+  for (const auto& [k, v] : ordered["sockets"][0].items()) socketKeys.push_back(k);
+  EXPECT_EQ(socketKeys,
+            (std::vector<std::string>{"skt", "populated", "failed", "factory_bad", "bad_blocks", "placement"}));
   EXPECT_TRUE(j["error"].is_null());
   EXPECT_EQ(j["scheme"]["name"], "Skip Bad Blocks");
   EXPECT_EQ(j["socket_failures"][0]["address"], 20488);
@@ -147,6 +169,26 @@ TEST(NandhostReport, HasExactlyTheDocumentedKeys) {
   EXPECT_EQ(e["error"]["code"], 553);
   EXPECT_EQ(e["error"]["line"], 123);
   EXPECT_EQ(e["error"]["file"], "StdNand");
+}
+
+// The module's bad-block lines: long lists go on in the next lines, only
+// the listed blocks of "found(only N listed)" follow, and a line of other
+// text ends a list.
+TEST(NandhostReport, ModuleBadBlocksComeFromItsEventLogLines) {
+  const std::vector<std::string> log = {
+      "Skt4 bad blocks= < 3> 2, 9,",
+      " 1200,",
+      "Skt3 bad blocks= <disabled> ",
+      "Skt2 bad blocks= < 0>",
+      "Block 77 erased",
+      "Skt1 bad blocks= < 5> found(only  2 listed) 4, 5,",
+      " 6,",
+  };
+  EXPECT_EQ(ModuleBadBlocks(log),
+            (std::map<int, std::vector<uint32_t>>{{1, {4, 5}}, {2, {}}, {4, {2, 9, 1200}}}));
+  // A later report of a socket replaces the earlier one.
+  EXPECT_EQ(ModuleBadBlocks({"Skt2 bad blocks= < 1> 7,", "Skt2 bad blocks= < 1> 8,"}),
+            (std::map<int, std::vector<uint32_t>>{{2, {8}}}));
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(NandhostRun, ProgramVerifyReadGiveTheImageBackAroundBadBlocks) {
     for (const auto& name : BlockFiles(sdir)) h = Fnv(Fnv(h, name), ReadFile(sdir + "/" + name));
   }
   h = Fnv(h, r["operations"].dump() + r["socket_failures"].dump() + r["sockets"].dump());
-  EXPECT_EQ(h, 0x9b9e5ad13e44fedaull) << std::hex << h;
+  EXPECT_EQ(h, 0x10d922f85b7ef8e7ull) << std::hex << h;
 }
 
 // On both controllers: the processor path and the state machine.
@@ -106,7 +106,9 @@ TEST_P(NandhostRunFaults, FailOnlyTheirSocketAndFlipsWithinTheAllowancePass) {
        "erase:1:1", "--fault", "prog:3:1:5", "--fault", "flip:4:0:2:10:3", "--fault", "flip:4:0:2:11:0", "--fault",
        "flip:2:1:7:100:9", "--report", dir.File("r.json"), "--dump", dir.File("dump"), "--quiet", "erase", "program",
        "verify"});
-  ASSERT_EQ(run.status, 0) << run.err;
+  // Every operation returned 0 for the socket left; the failed ones give
+  // the run its own status.
+  ASSERT_EQ(run.status, 101) << run.err;
   const json r = json::parse(ReadFile(dir.File("r.json")));
   EXPECT_EQ(Socket(r, 1)["failed"], true);
   EXPECT_EQ(Socket(r, 2)["failed"], false);
@@ -132,7 +134,7 @@ TEST(NandhostRun, PowerUpFaultsFailTheirSocketsAndTheOthersGoOn) {
   // no chip; Skt2 alone is identified.
   const auto run = RunNandhost({"--fpga", "standard", "--fault", "id:1:0x98:0xBC", "--fault", "busy:3", "--fault",
                                 "empty:4", "--report", dir.File("r.json"), "--quiet", "id"});
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.status, 101) << run.err;
   const json r = json::parse(ReadFile(dir.File("r.json")));
   EXPECT_EQ(r["operations"][0]["result"], 0);
   for (int skt : {1, 3, 4}) EXPECT_EQ(Socket(r, skt)["failed"], true) << skt;
@@ -176,7 +178,7 @@ TEST(NandhostRun, DeviceDirectoryCarriesTheChipsFromRunToRun) {
   auto run = RunNandhost({"--fpga", "standard", "--image", dir.File("img"), "--bad", "1:0x0", "--devices", devices,
                           "--quiet", "program"});
   // Socket 1 fails (its block 0 is bad), the others take the image.
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.status, 101) << run.err;
   EXPECT_TRUE(ReadFile(devices + "/skt3/block-0000.bin") == Block(image, 0));
 
   run = RunNandhost({"--fpga", "standard", "--image", dir.File("img"), "--sockets", "2,3,4", "--devices", devices,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -37,7 +38,7 @@ json RunScheme(const TempDir& dir, std::vector<std::string> args) {
                                            dir.File("r.json")};
   args.insert(args.begin(), common.begin(), common.end());
   const auto run = RunNandhost(args);
-  EXPECT_TRUE(run.status == 0 || run.status == 100) << run.err;
+  EXPECT_TRUE(run.status == 0 || run.status == 100 || run.status == 101) << run.err;
   return json::parse(ReadFile(dir.File("r.json")));
 }
 
@@ -60,14 +61,16 @@ std::string BlockFile(const std::string& root, int skt, uint32_t block) {
 }
 
 // Mode4 and Mode5 write each socket's bad-block table into every page of
-// its first good block. The module's image range is the whole device, so
-// the table is logical block 2008: a second run programs that block alone.
+// its first good block; the table is logical block 2008. Mode5 flags that
+// block for programming, so the default range takes it in; Mode4 does not,
+// and a second run programs it alone.
 TEST(SkipSchemesRun, ModeTablesLandOnTheFirstGoodBlockOfEachSocket) {
   struct Case {
     uint32_t id;
     const char* signature;
     uint32_t listStart;  // byte of the first entry; the count field ends there
-  } cases[] = {{53, "NAND128MMODE4", 19}, {72, "NAND002GMODE5", 20}};
+    bool flagsTable;
+  } cases[] = {{53, "NAND128MMODE4", 19, false}, {72, "NAND002GMODE5", 20, true}};
   const std::map<int, std::vector<uint16_t>> bad = {{1, {}}, {2, {1}}, {3, {2, 3}}, {4, {5}}};
   const std::vector<std::string> badArgs = {"--bad", "2:1", "--bad", "3:2,3", "--bad", "4:5"};
   for (const auto& c : cases) {
@@ -77,22 +80,22 @@ TEST(SkipSchemesRun, ModeTablesLandOnTheFirstGoodBlockOfEachSocket) {
     std::vector<std::string> args = {"--image", dir.File("img"), "--scheme", std::to_string(c.id),
                                      "--devices", dir.File("dev")};
     args.insert(args.end(), badArgs.begin(), badArgs.end());
-    if (c.id == 53) {  // the placement is the same for both
-      std::vector<std::string> image = args;
-      image.insert(image.end(), {"program", "verify"});
-      const json r = RunScheme(dir, image);
-      ExpectAllPassed(r);
-      EXPECT_TRUE(r["socket_failures"].empty()) << r["socket_failures"];
-      // Image block L goes to the skip translation of L + 1.
-      ExpectPlacement(r, {{1, {{"0", 1}, {"1", 2}, {"2", 3}}},
-                          {2, {{"0", 2}, {"1", 3}, {"2", 4}}},
-                          {3, {{"0", 1}, {"1", 4}, {"2", 5}}},
-                          {4, {{"0", 1}, {"1", 2}, {"2", 3}}}});
+    std::vector<std::string> image = args;
+    image.insert(image.end(), {"program", "verify"});
+    const json r = RunScheme(dir, image);
+    ExpectAllPassed(r);
+    EXPECT_TRUE(r["socket_failures"].empty()) << r["socket_failures"];
+    // Image block L goes to the skip translation of L + 1.
+    ExpectPlacement(r, {{1, {{"0", 1}, {"1", 2}, {"2", 3}}},
+                        {2, {{"0", 2}, {"1", 3}, {"2", 4}}},
+                        {3, {{"0", 1}, {"1", 4}, {"2", 5}}},
+                        {4, {{"0", 1}, {"1", 2}, {"2", 3}}}});
+    if (!c.flagsTable) {
+      EXPECT_FALSE(std::filesystem::exists(BlockFile(dir.File("dev"), 1, 0)));
+      std::vector<std::string> table = args;
+      table.insert(table.end(), {"--range", "2008-2008", "program", "verify"});
+      ExpectAllPassed(RunScheme(dir, table));
     }
-
-    std::vector<std::string> table = args;
-    table.insert(table.end(), {"--range", "2008-2008", "program", "verify"});
-    ExpectAllPassed(RunScheme(dir, table));
     for (const auto& [skt, list] : bad) {
       std::string page(kPageBytes, '\xFF');
       page.replace(0, 13, c.signature);

@@ -69,7 +69,9 @@ TEST(SkipStyleRun, EachSchemePlacesTheImageAsItTranslates) {
         {4, {{"0", 0}, {"1", 511}, {"2", 510}}}}},
       {"two partitions: image block 4 is the first file-system block",
        203,
-       {},
+       // The scheme flags its file-system blocks for programming: a short
+       // partition keeps the run small.
+       {"Phoenix FileSystem Partition Length=4"},
        6,
        {{1, {{"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}, {"4", 8}, {"5", 9}}},
         {2, {{"0", 0}, {"1", 2}, {"2", 3}, {"3", 4}, {"4", 8}, {"5", 9}}},
@@ -147,8 +149,6 @@ TEST(SkipStyleRun, EmpAndBlockZeroOnlyProgramAndVerify) {
     std::vector<std::string> bad;
     std::map<int, Placement> placement;
   } const cases[] = {
-      // The record's mark (spare units 0, 1 and 5 together) is not the
-      // simulated chip's one-unit factory mark: clean sockets only.
       {146, {}, {{1, {{"0", 0}, {"1", 1}, {"2", 2}}}, {3, {{"0", 0}, {"1", 1}, {"2", 2}}}}},
       {209, {"--bad", "2:1"}, {{1, {{"0", 0}}}, {2, {{"0", 0}}}}},
   };
@@ -168,6 +168,39 @@ TEST(SkipStyleRun, EmpAndBlockZeroOnlyProgramAndVerify) {
     for (const auto& [skt, where] : c.placement) {
       const json placement = Socket(r, skt)["placement"];
       for (const auto& [ib, pb] : where) EXPECT_EQ(placement[ib], pb) << skt << " image block " << ib;
+    }
+  }
+}
+
+// Marks records that test several spare units at once see the factory bad
+// blocks of parts as they ship (the whole spare area 0); a mark in the one
+// unit the device names is not one for them.
+TEST(SkipStyleRun, MarkRecordSchemesFindFactoryBadBlocks) {
+  struct Case {
+    uint32_t scheme;
+    std::vector<std::string> features;
+  } const cases[] = {{60, {"--feature", "Bad Block Marker Offset=5"}}, {146, {}}};
+  const std::map<int, std::vector<int>> bad = {{1, {}}, {2, {3}}, {3, {}}, {4, {2, 5}}};
+  for (const Case& c : cases) {
+    for (const char* marks : {"spare", "unit"}) {
+      SCOPED_TRACE(testing::Message() << c.scheme << " " << marks);
+      TempDir dir;
+      nandhost_test::WriteFile(dir.File("img"), TestImage(3, c.scheme));
+      std::vector<std::string> args = {"--fpga", "standard", "--image", dir.File("img"), "--scheme",
+                                       std::to_string(c.scheme), "--report", dir.File("r.json"), "--quiet",
+                                       "--bad", "2:3", "--bad", "4:2,5", "--bad-marks", marks};
+      args.insert(args.end(), c.features.begin(), c.features.end());
+      args.push_back("program");
+      const auto run = RunNandhost(args);
+      const json r = json::parse(ReadFile(dir.File("r.json")));
+      for (const auto& [skt, blocks] : bad) {
+        EXPECT_EQ(Socket(r, skt)["factory_bad"], json(blocks)) << skt;
+        EXPECT_EQ(Socket(r, skt)["bad_blocks"], std::string(marks) == "spare" ? json(blocks) : json::array()) << skt;
+      }
+      if (std::string(marks) == "spare") {
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Socket(r, 4)["placement"], json({{"0", 0}, {"1", 1}, {"2", 3}}));
+      }
     }
   }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "sim/hw/address_map.h"
 #include "sim/programmer.h"
@@ -26,6 +27,10 @@ TEST(SimHost, SpecialFeaturesByNameKeepTheOutValueWhenAbsent) {
   EXPECT_NE(host.SFTextGet("Name", &text), 0);
   EXPECT_EQ(std::strlen(buffer), 256u);  // kept inside the caller's 257 bytes
   EXPECT_EQ(host.Calls().back().text, "Name");
+  host.ClearTextFeature("Name");
+  EXPECT_EQ(host.SFTextGet("Name", &text), 0);
+  // Every name asked for, found or not, by either service.
+  EXPECT_EQ(host.FeaturesAsked(), (std::set<std::string>{"Bad block handling type", "Missing", "Name"}));
 }
 
 TEST(SimHost, EventLogRecordsLinesAndFlagsLongOnes) {
@@ -144,6 +149,10 @@ TEST(SimHost, BlocksRangesFlagsAndAbort) {
   EXPECT_EQ(host.BlockInUserRange(1, 13), 1);
   EXPECT_EQ(host.BlockInUserRange(0, 12), 1);
   EXPECT_EQ(host.BlockFlags().at({1, 12}), 0u);
+  // The host's own look at its list: the same answers, no call logged.
+  const size_t calls = host.Calls().size();
+  for (uint32_t b : {7u, 12u, 13u, 21u, 25u}) EXPECT_EQ(host.InUserRange(1, b), host.BlockInUserRange(1, b) != 0) << b;
+  EXPECT_EQ(host.Calls().size(), calls + 5);
 
   // By call count, counted from the set-up on.
   EXPECT_EQ(host.AbortRequested(), 0);

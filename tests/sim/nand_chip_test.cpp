@@ -648,6 +648,18 @@ TEST(NandChipBadMarks, MarkUnitAndPagesAreConfigurableAndEraseCanKeepTheMark) {
   EXPECT_EQ(chip.EraseCount(2), 1u);
 }
 
+TEST(NandChipBadMarks, WholeSpareMarkZeroesEverySpareUnitOfTheMarkPages) {
+  NandChipConfig c = SmallConfig();
+  c.bad_mark.whole_spare = true;
+  c.bad_mark.erase_fails = false;
+  NandChip chip(c);
+  chip.SetFactoryBad(3);
+  for (uint32_t page : {0u, 1u})
+    for (uint32_t unit = 64; unit < 72; ++unit) EXPECT_EQ(chip.Unit(3, page, unit), 0x0000) << page << " " << unit;
+  EXPECT_EQ(chip.Unit(3, 0, 63), 0xFFFF);
+  EXPECT_EQ(chip.Unit(3, 2, 64), 0xFFFF);
+}
+
 TEST(NandChipStorage, FullSizeChipsStoreOnlyProgrammedPages) {
   // Four sockets of the full device cost only their programmed pages.
   std::vector<std::unique_ptr<NandChip>> chips;

@@ -40,7 +40,8 @@ void LoadDevices(const std::string& dir, const std::vector<int>& sockets, const 
   std::vector<uint8_t> bytes;
   for (int skt : sockets) {
     const fs::path sdir = SocketDir(dir, skt);
-    if (!fs::is_directory(sdir)) continue;
+    if (!fs::exists(sdir)) continue;
+    if (!fs::is_directory(sdir)) throw UsageError("socket directory '" + sdir.string() + "' is not a directory");
     for (const auto& entry : fs::directory_iterator(sdir)) {
       uint32_t block;
       const std::string name = entry.path().filename().string();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "options.h"
 
@@ -13,6 +14,8 @@ ImageFile::~ImageFile() {
 
 void ImageFile::Open(const std::string& path, const Geometry& geo) {
   geo_ = geo;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw UsageError("image '" + path + "' is a directory");
   file_ = std::fopen(path.c_str(), "rb");
   if (!file_) throw UsageError("cannot read image '" + path + "'");
   if (std::fseek(file_, 0, SEEK_END) != 0) throw UsageError("cannot read image '" + path + "'");

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -104,19 +105,41 @@ std::pair<std::string, uint32_t> ParseFeature(const std::string& text, const std
   return {name, *value};
 }
 
-std::vector<std::pair<std::string, uint32_t>> ReadFeaturesFile(const std::string& path) {
+std::pair<std::string, std::string> ParseTextFeature(const std::string& text, const std::string& where) {
+  const auto eq = text.find('=');
+  if (eq == std::string::npos) throw UsageError("bad text feature '" + text + "' in " + where + " (NAME=TEXT)");
+  const std::string name = Trim(text.substr(0, eq));
+  if (name.empty()) throw UsageError("bad text feature '" + text + "' in " + where + ": empty name");
+  if (name.size() > 255) throw UsageError("feature name too long in " + where);
+  std::string value = text.substr(eq + 1);
+  if (value.size() > kTextFeatureMax)
+    throw UsageError("text of feature '" + name + "' in " + where + " is longer than " +
+                     std::to_string(kTextFeatureMax) + " characters");
+  return {name, value};
+}
+
+void ReadFeaturesFile(const std::string& path, Options& o) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw UsageError("features file '" + path + "' is a directory");
   std::ifstream in(path);
   if (!in) throw UsageError("cannot read features file '" + path + "'");
-  std::vector<std::pair<std::string, uint32_t>> features;
   std::string line;
   unsigned number = 0;
   while (std::getline(in, line)) {
     ++number;
     const std::string t = Trim(line);
     if (t.empty() || t[0] == '#') continue;
-    features.push_back(ParseFeature(t, path + ":" + std::to_string(number)));
+    const std::string where = path + ":" + std::to_string(number);
+    const auto eq = t.find('=');
+    const std::string value = eq == std::string::npos ? "" : Trim(t.substr(eq + 1));
+    if (value.empty() || value[0] != '"') {
+      o.features.push_back(ParseFeature(t, where));
+      continue;
+    }
+    if (value.size() < 2 || value.back() != '"')
+      throw UsageError("bad feature '" + t + "' in " + where + ": the text has no closing '\"'");
+    o.textFeatures.push_back(ParseTextFeature(t.substr(0, eq) + "=" + value.substr(1, value.size() - 2), where));
   }
-  return features;
 }
 
 Fault ParseFault(const std::string& text) {
@@ -178,22 +201,28 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv) {
       "Runs the NAND load module on four simulated sockets, numbered 1 to 4 as the\n"
       "module's messages show them (Skt4 is DUT index 0).\n"
       "OPs run in the order given inside one power cycle and stop at the first one that\n"
-      "does not return 0; id returns 0 when the sockets answered, else 2. Program, verify\n"
-      "and read page the user range (default: the image's blocks) through a 16-block\n"
-      "window; past the end of the image the window holds erased pages. read writes\n"
-      "blocks FIRST..LAST of the range, as read from --read-skt, to --read-out.\n"
+      "does not return 0; id returns 0 when the sockets answered, else 101. Program,\n"
+      "verify and read page the user range (default: the image's blocks) through a\n"
+      "16-block window; past the end of the image the window holds erased pages. read\n"
+      "writes each block of the user range, as read from --read-skt, to --read-out at\n"
+      "its offset from FIRST (an image of the range).\n"
       "With no OP and no --image a built-in demo runs: a 16-block image, the Skip scheme,\n"
       "a few factory bad blocks per socket, erase blank program verify.\n"
       "Device directories hold skt<N>/block-<BBBB>.bin for every block that is not\n"
       "erased (64 pages of 4224 bytes, 16-bit units upper byte first).\n"
-      "Exit status: 0 every operation returned 0; else the result of the first that did\n"
-      "not; 100 the module raised an error; 2 bad usage.",
+      "The user range is the blocks of --range as the module's block flags leave it:\n"
+      "a block the module flags for programming (a table block past the image, say) is\n"
+      "programmed, verified and read as well, with erased pages past the image's end.\n"
+      "Exit status: 0 every operation returned 0 and no populated socket failed;\n"
+      "else the result of the first operation that did not return 0 (1 to 99);\n"
+      "100 the module raised an error; 101 every operation returned 0 but a populated\n"
+      "socket failed (id: a socket did not answer); 102 nandhost or the stand-in failed;\n"
+      "2 bad usage.",
       "nandhost"};
   Options o;
   std::vector<std::string> ops, features, featureFiles, bad, faults;
-  std::string sockets, fpga, range;
-  std::string scheme;
-  int readSkt = 0;
+  std::vector<std::string> textFeatures;
+  std::string sockets, fpga, range, scheme, readSkt, hostOp, stopAt, badMarks;
 
   app.add_option("OP", ops, "id, erase, blank, program, verify, read");
   app.add_option("--image", o.image, "image file: pages of 4224 bytes (main then spare)");
@@ -201,7 +230,11 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv) {
       ->expected(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--features", featureFiles, "file of NAME=VALUE lines")
+  app.add_option("--text-feature", textFeatures, "text special feature NAME=TEXT (read by SFTextGet); repeatable")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--features", featureFiles, "file of NAME=VALUE lines (NAME=\"TEXT\" a text feature)")
       ->expected(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -217,6 +250,9 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv) {
       ->expected(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--bad-marks", badMarks,
+                 "spare: a factory bad block's mark pages have their whole spare area 0, as parts ship "
+                 "them (default); unit: only the spare unit the device names");
   app.add_option("--fpga", fpga, "standard or accel[:REV] (default accel:6)");
   app.add_option("--range", range, "user block range FIRST-LAST (default: the image's blocks)");
   app.add_option("--read-skt", readSkt, "socket that read reads");
@@ -225,6 +261,9 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv) {
   app.add_option("--dump", o.dump, "directory the devices are saved to after the run");
   app.add_option("--report", o.report, "JSON report file");
   app.add_option("--log", o.log, "event log file");
+  app.add_option("--host-op", hostOp, "host operation code, the first word of the host's option record (default 0)");
+  app.add_option("--stop-at", stopAt, "the host asks the module to stop once it reaches this block");
+  app.add_flag("--list-schemes", o.listSchemes, "list every registered scheme ID with its name and exit");
   app.add_flag("--debug", o.debug, "module debug output to stderr");
   app.add_flag("--quiet", o.quiet, "no progress lines or summary");
 
@@ -238,13 +277,23 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv) {
   }
 
   for (const auto& op : ops) o.ops.push_back(ParseOp(op));
-  for (const auto& file : featureFiles)
-    for (auto& f : ReadFeaturesFile(file)) o.features.push_back(f);
+  o.featureFiles = featureFiles;
+  for (const auto& file : featureFiles) ReadFeaturesFile(file, o);
   for (const auto& f : features) o.features.push_back(ParseFeature(f, "--feature"));
-  if (!scheme.empty()) o.scheme = Number(scheme, "--scheme");
-  if (!sockets.empty()) {
+  for (const auto& f : textFeatures) o.textFeatures.push_back(ParseTextFeature(f, "--text-feature"));
+  if (app.count("--scheme")) o.scheme = Number(scheme, "--scheme");
+  if (app.count("--host-op")) o.hostOp = Number(hostOp, "--host-op");
+  if (app.count("--stop-at")) o.stopAt = Number(stopAt, "--stop-at");
+  if (app.count("--bad-marks")) {
+    if (badMarks == "spare") o.badMarks = Options::BadMarks::Spare;
+    else if (badMarks == "unit") o.badMarks = Options::BadMarks::Unit;
+    else throw UsageError("bad --bad-marks '" + badMarks + "' (spare or unit)");
+  }
+  if (app.count("--sockets")) {
     o.sockets.clear();
-    for (const auto& s : Split(sockets, ',')) {
+    auto parts = Split(sockets, ',');
+    if (parts.empty()) parts.emplace_back();
+    for (const auto& s : parts) {
       const int skt = Socket(s, "--sockets");
       if (std::find(o.sockets.begin(), o.sockets.end(), skt) == o.sockets.end()) o.sockets.push_back(skt);
     }
@@ -272,11 +321,9 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv) {
     }
   }
   if (!range.empty()) o.range = ParseRange(range);
-  if (readSkt != 0) {
-    if (readSkt < 1 || readSkt > kSockets) throw UsageError("bad --read-skt (1 to 4)");
-    o.readSkt = readSkt;
-  }
+  if (app.count("--read-skt")) o.readSkt = Socket(readSkt, "--read-skt");
 
+  if (o.listSchemes) return o;
   o.demo = o.ops.empty() && o.image.empty();
   if (o.ops.empty() && !o.demo) throw UsageError("no operation given (id, erase, blank, program, verify, read)");
   const bool wantsImage = std::count(o.ops.begin(), o.ops.end(), Op::Program) ||

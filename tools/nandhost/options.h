@@ -14,7 +14,7 @@
 
 namespace nandhost {
 
-// A usage problem: reported as one line on stderr, exit status 2.
+// A usage problem: reported as one line on stderr, exit status kExitUsage.
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -45,8 +45,11 @@ struct Options {
   bool demo = false;
   std::string image;
   // Special features: the lines of the --features files, then the --feature
-  // options; a later one of the same name wins.
+  // options; a later one of the same name wins. Text features (SFTextGet)
+  // likewise: quoted values of the files, then --text-feature.
   std::vector<std::pair<std::string, uint32_t>> features;
+  std::vector<std::pair<std::string, std::string>> textFeatures;
+  std::vector<std::string> featureFiles;
   std::optional<uint32_t> scheme;
   std::vector<int> sockets{1, 2, 3, 4};  // populated sockets
   std::map<int, std::vector<uint32_t>> bad;  // socket -> factory bad blocks
@@ -60,9 +63,18 @@ struct Options {
   std::string dump;
   std::string report;
   std::string log;
+  // Factory bad blocks as parts ship them (the whole spare area of the mark
+  // pages 0) or only in the spare unit the device names.
+  enum class BadMarks { Spare, Unit } badMarks = BadMarks::Spare;
+  std::optional<uint32_t> hostOp;  // first word of the host's option record
+  std::optional<uint32_t> stopAt;  // block at which the host asks to stop
+  bool listSchemes = false;
   bool debug = false;
   bool quiet = false;
 };
+
+// Longest text a text feature can have (the module's buffer holds 257 bytes).
+constexpr size_t kTextFeatureMax = 256;
 
 // Parses the command line. Throws UsageError on anything malformed; returns
 // nullopt after printing help (--help), which is not an error.
@@ -75,9 +87,12 @@ std::optional<uint32_t> ParseNumber(const std::string& text);
 // One "NAME=VALUE" feature; throws UsageError naming `where` when malformed.
 std::pair<std::string, uint32_t> ParseFeature(const std::string& text, const std::string& where);
 
-// The lines of a features file: "NAME=VALUE", blank lines and lines starting
-// with '#' ignored.
-std::vector<std::pair<std::string, uint32_t>> ReadFeaturesFile(const std::string& path);
+// One "NAME=TEXT" text feature; throws UsageError naming `where`.
+std::pair<std::string, std::string> ParseTextFeature(const std::string& text, const std::string& where);
+
+// The lines of a features file, added to `o`: "NAME=VALUE" a number,
+// NAME="TEXT" a text; blank lines and lines starting with '#' ignored.
+void ReadFeaturesFile(const std::string& path, Options& o);
 
 Fault ParseFault(const std::string& text);
 std::pair<int, std::vector<uint32_t>> ParseBad(const std::string& text);

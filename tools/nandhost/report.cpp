@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "options.h"
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -49,6 +51,7 @@ std::string ReportJson(const Report& r) {
     j["sockets"].push_back({{"skt", s.skt},
                             {"populated", s.populated},
                             {"failed", s.failed},
+                            {"factory_bad", s.factoryBad},
                             {"bad_blocks", s.badBlocks},
                             {"placement", placement}});
   }
@@ -94,6 +97,76 @@ std::map<uint32_t, uint32_t> FindPlacement(const ImageFile& image, uint32_t firs
   return placement;
 }
 
+std::map<int, std::vector<uint32_t>> ModuleBadBlocks(const std::vector<std::string>& eventLog) {
+  static const std::string kHead = " bad blocks= <";
+  std::map<int, std::vector<uint32_t>> bad;
+  std::vector<uint32_t>* open = nullptr;  // a list that goes on in the next line
+  size_t expected = 0;
+  auto takeNumbers = [&](const std::string& text, size_t from) {
+    for (size_t i = from; i < text.size() && open->size() < expected;) {
+      if (text[i] < '0' || text[i] > '9') {
+        ++i;
+        continue;
+      }
+      uint64_t v = 0;
+      for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = std::min<uint64_t>(v * 10 + (text[i] - '0'), UINT32_MAX);
+      open->push_back(static_cast<uint32_t>(v));
+    }
+    if (open->size() >= expected) open = nullptr;
+  };
+  for (const std::string& line : eventLog) {
+    const size_t head = line.find(kHead);
+    const bool isHead = line.size() > 4 && line.compare(0, 3, "Skt") == 0 && line[3] >= '1' && line[3] <= '4' &&
+                        head == 4;
+    if (!isHead) {
+      const bool listOnly = line.find_first_not_of("0123456789, ") == std::string::npos;
+      if (open != nullptr && listOnly) takeNumbers(line, 0);
+      open = listOnly ? open : nullptr;
+      continue;
+    }
+    open = nullptr;
+    const int skt = line[3] - '0';
+    size_t at = head + kHead.size();
+    const size_t close = line.find('>', at);
+    if (close == std::string::npos) continue;
+    const auto found = ParseNumber(line.substr(at, close - at));
+    if (!found) continue;  // "<disabled>"
+    expected = *found;
+    at = close + 1;
+    static const std::string kOnly = " found(only ";
+    if (line.compare(at, kOnly.size(), kOnly) == 0) {
+      const size_t end = line.find(" listed)", at);
+      if (end == std::string::npos) continue;
+      const auto listed = ParseNumber(line.substr(at + kOnly.size(), end - at - kOnly.size()));
+      if (listed) expected = *listed;
+      at = end + 8;
+    }
+    open = &bad[skt];
+    open->clear();
+    if (expected == 0) {
+      open = nullptr;
+      continue;
+    }
+    takeNumbers(line, at);
+  }
+  return bad;
+}
+
+std::map<uint32_t, uint32_t> ConfirmPlacement(const ImageFile& image, const std::map<uint32_t, uint32_t>& recorded,
+                                              int skt, const Geometry& geo, const BlockStore& store) {
+  std::map<uint32_t, uint32_t> placement;
+  if (!image.IsOpen()) return placement;
+  std::vector<uint8_t> want, have;
+  for (const auto& [ib, pb] : recorded) {
+    if (ib >= image.Blocks() || pb >= geo.blocks || store.BlockErased(skt, pb)) continue;
+    image.ReadBlocks(ib, 1, want);
+    if (AllErased(want)) continue;
+    store.BlockRead(skt, pb, have);
+    if (have == want) placement[ib] = pb;
+  }
+  return placement;
+}
+
 std::string PlacementTable(const Report& r) {
   std::ostringstream out;
   std::vector<uint32_t> blocks;
@@ -124,10 +197,18 @@ std::string PlacementTable(const Report& r) {
   }
   for (const auto& s : r.sockets) {
     if (!s.populated) continue;
-    out << "Skt" << s.skt << (s.failed ? " FAILED" : " ok") << ", bad blocks:";
+    out << "Skt" << s.skt;
+    if (s.failed)
+      out << " FAILED" << (s.failedIn.empty() ? "" : " in " + s.failedIn);
+    else
+      out << (s.notRun ? " not run" : s.stopped ? " stopped" : " ok");
+    out << ", bad blocks:";
     if (s.badBlocks.empty()) out << " none";
     for (uint32_t b : s.badBlocks) out << " " << b;
-    out << "\n";
+    out << " (factory bad:";
+    if (s.factoryBad.empty()) out << " none";
+    for (uint32_t b : s.factoryBad) out << " " << b;
+    out << ")\n";
   }
   return out.str();
 }

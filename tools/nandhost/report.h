@@ -30,7 +30,13 @@ struct SocketReport {
   int skt = 0;
   bool populated = false;
   bool failed = false;
-  std::vector<uint32_t> badBlocks;
+  std::string failedIn;  // the operation in which the module failed the socket
+  // The run ended (raised or stopped) before its last operation; notRun:
+  // before any operation returned.
+  bool stopped = false;
+  bool notRun = false;
+  std::vector<uint32_t> factoryBad;  // the chip model's factory bad blocks
+  std::vector<uint32_t> badBlocks;   // what the module reported to the host
   std::map<uint32_t, uint32_t> placement;  // image block -> physical block
 };
 
@@ -52,7 +58,16 @@ struct Report {
   // Rules of the host interface the module broke (an event-log line over
   // 85 characters, a free of memory the host did not hand out, ...).
   std::vector<std::string> hostViolations;
+  // Not in the JSON: features the user gave that the module never asked
+  // for, and a failure of nandhost's own after the module was loaded.
+  std::vector<std::string> unreadFeatures;
+  std::string toolFailure;
 };
+
+// The bad blocks the module reported in its "SktN bad blocks= " event-log
+// lines (long lists go on in the lines after), by socket number; the last
+// report of a socket holds. Disabled sockets have no entry.
+std::map<int, std::vector<uint32_t>> ModuleBadBlocks(const std::vector<std::string>& eventLog);
 
 // The JSON text, keys in a fixed order, two-space indent, final newline.
 std::string ReportJson(const Report& report);
@@ -63,6 +78,13 @@ std::string ReportJson(const Report& report);
 // wholly erased, or not found, are left out.
 std::map<uint32_t, uint32_t> FindPlacement(const ImageFile& image, uint32_t first, uint32_t last, int skt,
                                            const Geometry& geo, const BlockStore& store);
+
+// The placement from a recorded translation (image block -> the physical
+// block the module's translation gave in the program pass): the image
+// blocks that are not wholly erased and that the physical block holds
+// byte-exact.
+std::map<uint32_t, uint32_t> ConfirmPlacement(const ImageFile& image, const std::map<uint32_t, uint32_t>& recorded,
+                                              int skt, const Geometry& geo, const BlockStore& store);
 
 // The placement table (when any image block was found) and each socket's
 // state, printed after a run.

@@ -2,6 +2,8 @@
 
 #include "bbm/BadBlockMgr.h"
 
+#include <algorithm>
+
 namespace nandhost {
 
 std::string SchemeName(uint32_t id) {
@@ -11,6 +13,20 @@ std::string SchemeName(uint32_t id) {
       name == nullptr)
     return "";
   return name;
+}
+
+std::vector<std::pair<uint32_t, std::string>> RegisteredSchemes() {
+  std::vector<std::pair<uint32_t, std::string>> schemes;
+  for (int i = 0; i < BadBlockMgr::iNumBBQEntries; ++i) {
+    const BadBlockMgr::BBQueryFn query = BadBlockMgr::BBQ_Ptrs[i];
+    void* id = nullptr;
+    const char* name = nullptr;
+    if (query == nullptr || !query(BadBlockMgr::BB_QUERY_ID, &id) || !BadBlockMgr::BBSchemeGetName(query, &name))
+      continue;
+    schemes.emplace_back(BBSchemeQueryId(id), name != nullptr ? name : "");
+  }
+  std::sort(schemes.begin(), schemes.end());
+  return schemes;
 }
 
 }  // namespace nandhost

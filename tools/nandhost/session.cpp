@@ -17,6 +17,7 @@
 #include "sim/hw/processor.h"
 #include "sim/nand_programmer.h"
 #include "sim/ose/kernel.h"
+#include "stdnand/StdNand.h"
 
 namespace nandhost {
 
@@ -109,7 +110,17 @@ class Run {
   int RunOps();
   int RunOp(Op op);
   int RunWindows(Op op);
+  int RunRead();
   void SelectReadSocket(bool on);
+  // The blocks program, verify and read page: the user range of kind 1 as
+  // the module's block flags have left it.
+  std::vector<uint32_t> UserBlocks() const;
+  // Records where the module's translation put each block of a window that
+  // was just programmed.
+  void RecordTranslation(uint32_t start, uint32_t count);
+  // Names the socket failures reported since the last call after `phase`.
+  void NotePhase(const std::string& phase);
+  bool SocketFailed(int skt) { return Host().Socket(static_cast<unsigned>(DutOfSocket(skt))).failed; }
   void Collect();
 
   const RunPlan& plan_;
@@ -122,6 +133,12 @@ class Run {
   bool raised_ = false;
   std::FILE* readOut_ = nullptr;
   uint32_t calls_ = 0;  // module calls of the running operation
+  bool opReturned_ = false;  // some operation returned
+  bool completed_ = false;   // every operation returned 0
+  size_t failsNamed_ = 0;
+  std::vector<std::string> failPhases_;  // per host socket failure
+  bool recorded_ = false;                // a program window was recorded
+  std::map<int, std::map<uint32_t, uint32_t>> translation_;  // socket -> image block -> physical
 };
 
 template <typename Fn>
@@ -143,6 +160,7 @@ void Run::SetUpProgrammer() {
   setup.fpga_version = o_.accelerated ? kAcceleratedFpga : kStandardFpga;
   setup.fpga_revision = static_cast<uint8_t>(o_.accelerated ? o_.fpgaRevision : 0);
   setup.chips_present = IndexMask(o_.sockets);
+  setup.chip.bad_mark.whole_spare = o_.badMarks == Options::BadMarks::Spare;
   programmer_ = std::make_unique<sim::NandProgrammer>(setup);
 
   ChipStore store(*programmer_);
@@ -155,7 +173,10 @@ void Run::SetUpHost() {
   sim::SimHost& host = Host();
   host.SetJobMask(IndexMask(o_.sockets));
   for (const auto& [name, value] : o_.features) host.SetFeature(name, value);
+  for (const auto& [name, text] : o_.textFeatures) host.SetTextFeature(name, text);
   host.SetFeature(kSchemeFeature, plan_.schemeId);
+  if (o_.hostOp) host.SetOperationCode(*o_.hostOp);
+  if (o_.stopAt) host.AbortAtBlock(*o_.stopAt);
   host.SetInfoText(18, std::to_string(plan_.image->IsOpen() ? plan_.image->Size() : 0));
   // Erase asks about kind 0, the other operations about kind 1.
   host.SetUserRange(0, plan_.first, plan_.last);
@@ -191,12 +212,46 @@ void Run::SelectReadSocket(bool on) {
   }
 }
 
+std::vector<uint32_t> Run::UserBlocks() const {
+  std::vector<uint32_t> blocks;
+  const sim::SimHost& host = programmer_->Host();
+  for (uint32_t b = 0; b < geo_.blocks; ++b)
+    if (host.InUserRange(1, b)) blocks.push_back(b);
+  return blocks;
+}
+
+void Run::RecordTranslation(uint32_t start, uint32_t count) {
+  BadBlockMgr* scheme = static_cast<StdNand*>(static_cast<FlashAlg*>(alg_))->m_bb_mgr_p;
+  if (scheme == nullptr) return;
+  const uint32_t imageBlocks = plan_.image->IsOpen() ? plan_.image->Blocks() : 0;
+  const uint32_t translated = std::max(scheme->NumBlocksProgGet(), scheme->NumBlocksReadGet());
+  for (uint32_t b = start; b < start + count && b < imageBlocks; ++b) {
+    uint32_t phys[4] = {b, b, b, b};
+    if (b < translated) scheme->BlockNumTranslate(b, phys);
+    for (int skt : o_.sockets) translation_[skt][b] = phys[DutOfSocket(skt)];
+  }
+  recorded_ = true;
+}
+
+void Run::NotePhase(const std::string& phase) {
+  const size_t fails = Host().SocketFails().size();
+  for (; failsNamed_ < fails; ++failsNamed_) failPhases_.push_back(phase);
+}
+
 int Run::RunWindows(Op op) {
   sim::SimHost& host = Host();
   const uint32_t blockBytes = geo_.BlockBytes();
   std::vector<uint8_t>& window = host.Image();
-  for (uint32_t start = plan_.first; start <= plan_.last; start += kWindowBlocks) {
-    const uint32_t count = std::min(kWindowBlocks, plan_.last - start + 1);
+  const std::vector<uint32_t> blocks = UserBlocks();
+  // Read-back offsets count from FIRST, or from a lower block the module
+  // added to the range.
+  const uint32_t base = blocks.empty() ? plan_.first : std::min(plan_.first, blocks.front());
+  for (size_t i = 0; i < blocks.size();) {
+    // A window: up to kWindowBlocks consecutive blocks of the range.
+    const uint32_t start = blocks[i];
+    uint32_t count = 1;
+    while (i + count < blocks.size() && count < kWindowBlocks && blocks[i + count] == start + count) ++count;
+    i += count;
     const size_t bytes = static_cast<size_t>(blockBytes) * count;
     window.resize(bytes);
     if (op == Op::Read) {
@@ -213,7 +268,7 @@ int Run::RunWindows(Op op) {
     info.startBlock = start;
     info.numBlocks = count;
     progress_.Detail("blocks " + std::to_string(start) + "-" + std::to_string(start + count - 1) + " of " +
-                     std::to_string(plan_.first) + "-" + std::to_string(plan_.last));
+                     std::to_string(blocks.front()) + "-" + std::to_string(blocks.back()));
     int r = 0;
     const bool returned = Call([&] {
       if (op == Op::Program) r = alg_->Program(info);
@@ -221,14 +276,34 @@ int Run::RunWindows(Op op) {
       if (op == Op::Read) r = alg_->Read(info);
     });
     if (!returned) return kExitRaised;
+    if (op == Op::Program && plan_.wantPlacement) RecordTranslation(start, count);
     if (op == Op::Read) {
-      const long at = static_cast<long>(static_cast<uint64_t>(blockBytes) * (start - plan_.first));
+      const long at = static_cast<long>(static_cast<uint64_t>(blockBytes) * (start - base));
       if (std::fseek(readOut_, at, SEEK_SET) != 0 || std::fwrite(window.data(), 1, bytes, readOut_) != bytes)
-        throw UsageError("cannot write '" + o_.readOut + "'");
+        throw ToolError("cannot write '" + o_.readOut + "'");
     }
     if (r != 0) return r;
   }
   return 0;
+}
+
+// A read of a socket that has failed reads nothing and says so.
+int Run::RunRead() {
+  const std::string skt = "Skt" + std::to_string(*o_.readSkt);
+  if (SocketFailed(*o_.readSkt)) {
+    std::fprintf(stderr, "nandhost: read: %s has failed; nothing was read\n", skt.c_str());
+    return kExitSocketsFailed;
+  }
+  SelectReadSocket(true);
+  int r = RunWindows(Op::Read);
+  SelectReadSocket(false);
+  if (std::fflush(readOut_) != 0) throw ToolError("cannot write '" + o_.readOut + "'");
+  if (r == 0 && SocketFailed(*o_.readSkt)) {
+    std::fprintf(stderr, "nandhost: read: %s failed during the read; '%s' is not its contents\n", skt.c_str(),
+                 o_.readOut.c_str());
+    r = kExitSocketsFailed;
+  }
+  return r;
 }
 
 int Run::RunOp(Op op) {
@@ -236,20 +311,14 @@ int Run::RunOp(Op op) {
   bool returned = true;
   switch (op) {
     case Op::Id:
-      // True when the sockets answered; reported as 0, else 2.
-      returned = Call([&] { r = alg_->IDCheck() ? 0 : 2; });
+      // The module answers 1 when the sockets answered: reported as 0.
+      returned = Call([&] { r = alg_->IDCheck() ? 0 : kExitSocketsFailed; });
       break;
     case Op::Erase: returned = Call([&] { r = alg_->Erase(); }); break;
     case Op::Blank: returned = Call([&] { r = alg_->BlankCheck(); }); break;
     case Op::Program:
     case Op::Verify: return RunWindows(op);
-    case Op::Read: {
-      SelectReadSocket(true);
-      r = RunWindows(op);
-      SelectReadSocket(false);
-      if (std::fflush(readOut_) != 0) throw UsageError("cannot write '" + o_.readOut + "'");
-      return r;
-    }
+    case Op::Read: return RunRead();
   }
   return returned ? r : kExitRaised;
 }
@@ -269,10 +338,16 @@ void Run::Collect() {
                                      std::to_string(host.OutstandingBytes()) +
                                      " bytes) left allocated after the module was unloaded");
 
+  for (const auto& [name, value] : o_.features)
+    if (!host.FeaturesAsked().count(name)) report_.unreadFeatures.push_back(name);
+  for (const auto& [name, text] : o_.textFeatures)
+    if (!host.FeaturesAsked().count(name)) report_.unreadFeatures.push_back(name);
+  std::sort(report_.unreadFeatures.begin(), report_.unreadFeatures.end());
+  report_.unreadFeatures.erase(std::unique(report_.unreadFeatures.begin(), report_.unreadFeatures.end()),
+                               report_.unreadFeatures.end());
+
+  const std::map<int, std::vector<uint32_t>> reported = ModuleBadBlocks(report_.eventLog);
   ChipStore store(*programmer_);
-  const sim::NandGeometry& chipGeo = programmer_->Chip(0).Geometry();
-  const uint32_t markUnit = chipGeo.main_units + programmer_->Chip(0).Config().bad_mark.spare_unit;
-  const std::vector<uint32_t> markPages = programmer_->Chip(0).Config().bad_mark.pages;
   for (int skt = 1; skt <= kSockets; ++skt) {
     SocketReport s;
     s.skt = skt;
@@ -280,14 +355,18 @@ void Run::Collect() {
     if (s.populated) {
       const unsigned dut = static_cast<unsigned>(DutOfSocket(skt));
       s.failed = host.Socket(dut).failed;
+      for (size_t k = 0; k < host.SocketFails().size() && k < failPhases_.size(); ++k)
+        if (s.failedIn.empty() && (host.SocketFails()[k].mask >> dut) & 1u) s.failedIn = failPhases_[k];
+      s.notRun = !opReturned_;
+      s.stopped = !completed_;
       const sim::NandChip& chip = programmer_->Chip(dut);
-      for (uint32_t b = 0; b < geo_.blocks; ++b) {
-        bool bad = chip.IsFactoryBad(b);
-        if (!bad && !chip.BlockErased(b))
-          for (uint32_t page : markPages) bad = bad || chip.Unit(b, page, markUnit) != 0xFFFF;
-        if (bad) s.badBlocks.push_back(b);
-      }
-      if (plan_.image->IsOpen()) s.placement = FindPlacement(*plan_.image, plan_.first, plan_.last, skt, geo_, store);
+      for (uint32_t b = 0; b < geo_.blocks; ++b)
+        if (chip.IsFactoryBad(b)) s.factoryBad.push_back(b);
+      const auto it = reported.find(skt);
+      if (it != reported.end()) s.badBlocks = it->second;
+      if (plan_.wantPlacement && plan_.image->IsOpen())
+        s.placement = recorded_ ? ConfirmPlacement(*plan_.image, translation_[skt], skt, geo_, store)
+                                : FindPlacement(*plan_.image, plan_.first, plan_.last, skt, geo_, store);
     }
     report_.sockets.push_back(std::move(s));
   }
@@ -301,11 +380,14 @@ int Run::RunOps() {
     calls_ = 0;
     const int r = RunOp(op);
     progress_.Stop(r);
+    NotePhase(OpName(op));
     const bool opRaised = raised_ && !raisedBefore;
+    opReturned_ = opReturned_ || !opRaised;
     report_.operations.push_back({OpName(op), opRaised ? 0 : r, opRaised, calls_});
     if (op == Op::Program && !opRaised) ApplyFlips(o_.faults, *programmer_);
     if (r != 0) return r;
   }
+  completed_ = true;
   return 0;
 }
 
@@ -326,17 +408,21 @@ int Run::Execute() {
   TWAlgorithm* alg = LoadModule(Host());
   if (alg == nullptr || alg->AlgoTypeGet() != AlgorithmTypes::ALGO_TYPE_STDNAND) {
     UnloadModule();
-    throw UsageError("the module built no NAND algorithm object");
+    throw ToolError("the module built no NAND algorithm object");
   }
   alg_ = static_cast<FlashAlg64*>(static_cast<FlashAlg*>(alg));
 
-  if (Call([&] { alg_->Initialize(); })) {
+  const bool initialized = Call([&] { alg_->Initialize(); });
+  NotePhase("initialize");
+  if (initialized) {
     progress_.Start("power-up");
     const bool up = Call([&] { alg_->PowerUp(); });
     progress_.Stop(up ? 0 : kExitRaised);
+    NotePhase("power-up");
     if (up) {
-      // A file nandhost cannot read or write ends the operations, not the
-      // power cycle: the module is powered down and unloaded first.
+      // A failure of nandhost's own (a file it cannot write) ends the
+      // operations, not the power cycle: the module is powered down and
+      // unloaded first.
       try {
         status = RunOps();
       } catch (const std::exception& e) {
@@ -347,17 +433,25 @@ int Run::Execute() {
     progress_.Start("power-down");
     const bool down = Call([&] { alg_->PowerDown(); });
     progress_.Stop(down ? 0 : kExitRaised);
+    NotePhase("power-down");
   }
   if (raised_ && status == 0) status = kExitRaised;
   UnloadModule();
   if (readOut_ && std::fclose(readOut_) != 0 && hostFailure.empty()) hostFailure = "cannot write '" + o_.readOut + "'";
   readOut_ = nullptr;
-  if (!hostFailure.empty()) throw UsageError(hostFailure);
 
-  ChipStore store(*programmer_);
-  if (!o_.devices.empty()) SaveDevices(o_.devices, o_.sockets, geo_, store);
-  if (!o_.dump.empty()) SaveDevices(o_.dump, o_.sockets, geo_, store);
   Collect();
+  if (status == 0)
+    for (const SocketReport& s : report_.sockets)
+      if (s.populated && s.failed) status = kExitSocketsFailed;
+  ChipStore store(*programmer_);
+  try {
+    if (!o_.devices.empty()) SaveDevices(o_.devices, o_.sockets, geo_, store);
+    if (!o_.dump.empty()) SaveDevices(o_.dump, o_.sockets, geo_, store);
+  } catch (const std::exception& e) {
+    if (hostFailure.empty()) hostFailure = e.what();
+  }
+  report_.toolFailure = hostFailure;
   return status;
 }
 
