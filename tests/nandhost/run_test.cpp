@@ -182,9 +182,11 @@ TEST(NandhostRun, DeviceDirectoryCarriesTheChipsFromRunToRun) {
   EXPECT_TRUE(ReadFile(devices + "/skt3/block-0000.bin") == Block(image, 0));
 
   run = RunNandhost({"--fpga", "standard", "--image", dir.File("img"), "--sockets", "2,3,4", "--devices", devices,
-                     "--read-skt", "4", "--read-out", dir.File("out"), "--log", dir.File("log"), "--quiet", "verify",
-                     "read"});
+                     "--read-skt", "4", "--read-out", dir.File("out"), "--log", dir.File("log"), "--report",
+                     dir.File("r.json"), "--quiet", "verify", "read"});
   EXPECT_EQ(run.status, 0) << run.err;
+  // Nothing programmed in this run: the placement is found by content.
+  EXPECT_EQ(Socket(json::parse(ReadFile(dir.File("r.json"))), 4)["placement"], json({{"0", 0}}));
   EXPECT_TRUE(ReadFile(dir.File("out")) == Block(image, 0));
   EXPECT_NE(ReadFile(dir.File("log")).find("Skt4 bad blocks="), std::string::npos);
 

@@ -225,7 +225,11 @@ void Run::RecordTranslation(uint32_t start, uint32_t count) {
   if (scheme == nullptr) return;
   const uint32_t imageBlocks = plan_.image->IsOpen() ? plan_.image->Blocks() : 0;
   const uint32_t translated = std::max(scheme->NumBlocksProgGet(), scheme->NumBlocksReadGet());
+  const sim::SimHost& host = programmer_->Host();
   for (uint32_t b = start; b < start + count && b < imageBlocks; ++b) {
+    // The blocks the engine translated itself: those in the range, and
+    // below the scheme's counts (the others keep their number).
+    if (!host.InUserRange(1, b)) continue;
     uint32_t phys[4] = {b, b, b, b};
     if (b < translated) scheme->BlockNumTranslate(b, phys);
     for (int skt : o_.sockets) translation_[skt][b] = phys[DutOfSocket(skt)];
