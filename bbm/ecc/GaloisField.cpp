@@ -14,7 +14,9 @@ uint32_t PolyMulMod(uint32_t a, uint32_t b, uint32_t poly) {
     if (a & 1u) product ^= x;
   }
   const int degree = PolyDegree(poly);
-  for (int j = 63; j >= degree; --j) {
+  int top = 0;
+  for (uint64_t p = product; p >>= 1;) ++top;
+  for (int j = top; j >= degree; --j) {
     if ((product >> j) & 1u) product ^= static_cast<uint64_t>(poly) << (j - degree);
   }
   return static_cast<uint32_t>(product);
