@@ -6,17 +6,18 @@ namespace ecc {
 
 namespace {
 
-constexpr unsigned kMaxWords = 8;
+constexpr unsigned kMaxWords = 4;  // 16 lanes
+
+uint16_t Lane(const uint64_t* reg, unsigned j) {
+  return static_cast<uint16_t>(reg[j / 4] >> (16 * (j % 4)));
+}
 
 }  // namespace
 
 ReedSolomon::ReedSolomon(const GaloisField& field, unsigned firstRoot, unsigned nparity)
-    : nparity_(nparity),
-      words_((nparity + 1) / 2),
-      mask_(field.Order()),
-      generator_(nparity + 1, 0) {
-  if (nparity < 1 || nparity > 2 * kMaxWords) {
-    ExcErrorMsg(LM_ERR_ASSERT, __LINE__, __FILE__, "assert failed: nparity >= 1 && nparity <= 16");
+    : nparity_(nparity), words_((nparity + 3) / 4), mask_(field.Order()), generator_(nparity + 1, 0) {
+  if (nparity < 2 || nparity > 4 * kMaxWords) {
+    ExcErrorMsg(LM_ERR_ASSERT, __LINE__, __FILE__, "assert failed: nparity >= 2 && nparity <= 16");
   }
   // g = product of (x + alpha^(firstRoot + i)), built up one root at a time.
   generator_[0] = 1;
@@ -27,35 +28,50 @@ ReedSolomon::ReedSolomon(const GaloisField& field, unsigned firstRoot, unsigned 
     }
     generator_[0] = field.Mul(root, generator_[0]);
   }
-  const uint32_t size = field.Order() + 1;
-  rows_.assign(static_cast<size_t>(size) * words_, 0);
-  for (uint32_t f = 1; f < size; ++f) {
-    uint32_t* row = &rows_[static_cast<size_t>(f) * words_];
+  // Row f of table 0: f * x^n mod g = f * (g - x^n); of table 1: x times that.
+  size_ = field.Order() + 1;
+  rows_.assign(2u * size_ * words_, 0);
+  for (uint32_t f = 1; f < size_; ++f) {
+    uint16_t low[4 * kMaxWords] = {};
+    uint16_t high[4 * kMaxWords] = {};
+    for (unsigned j = 0; j < nparity; ++j) low[j] = field.Mul(static_cast<uint16_t>(f), generator_[j]);
+    const uint16_t top = low[nparity - 1];
     for (unsigned j = 0; j < nparity; ++j) {
-      row[j / 2] |= static_cast<uint32_t>(field.Mul(static_cast<uint16_t>(f), generator_[j]))
-                    << (16 * (j % 2));
+      high[j] = static_cast<uint16_t>((j > 0 ? low[j - 1] : 0) ^ field.Mul(top, generator_[j]));
+    }
+    uint64_t* row0 = &rows_[static_cast<size_t>(f) * words_];
+    uint64_t* row1 = &rows_[(static_cast<size_t>(size_) + f) * words_];
+    for (unsigned j = 0; j < nparity; ++j) {
+      row0[j / 4] |= static_cast<uint64_t>(low[j]) << (16 * (j % 4));
+      row1[j / 4] |= static_cast<uint64_t>(high[j]) << (16 * (j % 4));
     }
   }
 }
 
-// The register's lane j holds the coefficient of x^j; lane j lies in word
-// j / 2, low half for even j. For an odd count the unused top lane takes
-// the dropped symbol for one step and is shifted out at the next.
+// The register's lane j (16 bits) holds the coefficient of x^j; lane j lies
+// in word j / 4 at bit 16 (j % 4). Two symbols a, b go in per step:
+//   r <- r * x^2 + a * x^(n+1) + b * x^n  (mod g)
+//     = (r shifted up two lanes) ^ T1[a ^ r_(n-1)] ^ T0[b ^ r_(n-2)],
+// so both lookups come straight from the register. An odd count starts
+// with a zero symbol, which changes nothing. Lanes at and above n take
+// what is shifted up into them and are never read.
 template <unsigned W, typename Symbol>
 void ReedSolomon::Run(const Symbol* symbols, size_t count, uint16_t* parity) const {
   const unsigned n = W == 0 ? words_ : W;
-  const unsigned topWord = (nparity_ - 1) / 2;
-  const unsigned topShift = 16 * ((nparity_ - 1) % 2);
-  uint32_t reg[kMaxWords] = {};
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t f = (symbols[i] ^ (reg[topWord] >> topShift)) & mask_;
-    const uint32_t* row = &rows_[static_cast<size_t>(f) * n];
-    for (unsigned w = n - 1; w > 0; --w) reg[w] = (reg[w] << 16 | reg[w - 1] >> 16) ^ row[w];
-    reg[0] = (reg[0] << 16) ^ row[0];
-  }
-  for (unsigned j = 0; j < nparity_; ++j) {
-    parity[j] = static_cast<uint16_t>(reg[j / 2] >> (16 * (j % 2)));
-  }
+  const uint64_t* t0 = &rows_[0];
+  const uint64_t* t1 = &rows_[static_cast<size_t>(size_) * n];
+  const unsigned hi = nparity_ - 1, lo = nparity_ - 2;
+  uint64_t reg[kMaxWords] = {};
+  const auto step = [&](uint32_t a, uint32_t b) {
+    const uint64_t* ra = &t1[((a ^ Lane(reg, hi)) & mask_) * n];
+    const uint64_t* rb = &t0[((b ^ Lane(reg, lo)) & mask_) * n];
+    for (unsigned w = n - 1; w > 0; --w) reg[w] = (reg[w] << 32 | reg[w - 1] >> 32) ^ ra[w] ^ rb[w];
+    reg[0] = (reg[0] << 32) ^ ra[0] ^ rb[0];
+  };
+  size_t i = 0;
+  if (count % 2 != 0) step(0, symbols[i++]);
+  for (; i < count; i += 2) step(symbols[i], symbols[i + 1]);
+  for (unsigned j = 0; j < nparity_; ++j) parity[j] = Lane(reg, j);
 }
 
 template <typename Symbol>
@@ -63,7 +79,6 @@ void ReedSolomon::Dispatch(const Symbol* symbols, size_t count, uint16_t* parity
   switch (words_) {
     case 1: return Run<1>(symbols, count, parity);
     case 2: return Run<2>(symbols, count, parity);
-    case 4: return Run<4>(symbols, count, parity);
     default: return Run<0>(symbols, count, parity);
   }
 }

@@ -8,10 +8,10 @@
 // messages than the field allows are shortened codes: leading zero symbols
 // change nothing.
 //
-// Encoding runs a shift register of nparity symbols. For every feedback
-// value f the products f * g_j are kept in one table row, packed two 16-bit
-// lanes per 32-bit word in register order, so one symbol costs a table
-// lookup, a one-lane shift of the packed register and one XOR per word.
+// Encoding runs a shift register of nparity symbols, packed four 16-bit
+// lanes to a 64-bit word, two symbols per step. Two tables give, for every
+// feedback value f, f * x^n mod g and f * x^(n+1) mod g in the packed form,
+// so a step costs two independent lookups, a two-lane shift and XORs.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,7 @@ namespace ecc {
 
 class ReedSolomon {
  public:
-  // nparity from 1 to 16.
+  // nparity from 2 to 16.
   ReedSolomon(const GaloisField& field, unsigned firstRoot, unsigned nparity);
 
   unsigned ParityCount() const { return nparity_; }
@@ -44,10 +44,11 @@ class ReedSolomon {
   void Dispatch(const Symbol* symbols, size_t count, uint16_t* parity) const;
 
   unsigned nparity_;
-  unsigned words_;  // packed register words: (nparity + 1) / 2
+  unsigned words_;  // packed register words: (nparity + 3) / 4
   uint32_t mask_;   // 2^m - 1: symbols are taken modulo 2^m
+  uint32_t size_;   // 2^m: rows per table
   std::vector<uint16_t> generator_;
-  std::vector<uint32_t> rows_;  // (2^m) rows of words_ words: f * g_j in lane j
+  std::vector<uint64_t> rows_;  // tables 0 and 1, 2^m rows of words_ words each
 };
 
 // Bit streams of symbols, least significant bit first: symbol k takes
