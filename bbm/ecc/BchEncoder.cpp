@@ -35,13 +35,38 @@ BinaryPoly MinimalPoly(const GaloisField& field, uint32_t i, std::vector<bool>& 
 }
 
 // x * (left-justified register) mod g, words most significant first.
-void MulX(uint32_t* reg, unsigned words, const uint32_t* feedback) {
-  const bool top = (reg[0] >> 31) != 0;
-  for (unsigned w = 0; w + 1 < words; ++w) reg[w] = reg[w] << 1 | reg[w + 1] >> 31;
+void MulX(uint64_t* reg, unsigned words, const uint64_t* feedback) {
+  const bool top = (reg[0] >> 63) != 0;
+  for (unsigned w = 0; w + 1 < words; ++w) reg[w] = reg[w] << 1 | reg[w + 1] >> 63;
   reg[words - 1] <<= 1;
   if (top) {
     for (unsigned w = 0; w < words; ++w) reg[w] ^= feedback[w];
   }
+}
+
+uint64_t LoadBe64(const uint8_t* p) {
+  return static_cast<uint64_t>(byteorder::LoadBe32(p)) << 32 | byteorder::LoadBe32(p + 4);
+}
+
+// The eight message bytes at p as one word, first message bit in bit 63.
+template <bool Swap, bool Lsb>
+uint64_t MessageWord(const uint8_t* p) {
+  uint64_t v = LoadBe64(p);
+  if (Swap) v = (v & 0x00FF00FF00FF00FFull) << 8 | ((v >> 8) & 0x00FF00FF00FF00FFull);
+  if (Lsb) {
+    v = (v & 0x0F0F0F0F0F0F0F0Full) << 4 | ((v >> 4) & 0x0F0F0F0F0F0F0F0Full);
+    v = (v & 0x3333333333333333ull) << 2 | ((v >> 2) & 0x3333333333333333ull);
+    v = (v & 0x5555555555555555ull) << 1 | ((v >> 1) & 0x5555555555555555ull);
+  }
+  return v;
+}
+
+template <bool Lsb>
+unsigned MessageByte(unsigned b) {
+  if (!Lsb) return b;
+  b = (b & 0x0F) << 4 | b >> 4;
+  b = (b & 0x33) << 2 | (b >> 2 & 0x33);
+  return (b & 0x55) << 1 | (b >> 1 & 0x55);
 }
 
 }  // namespace
@@ -63,85 +88,101 @@ BinaryPoly BchGenerator(const GaloisField& field, unsigned t) {
 }
 
 BchEncoder::BchEncoder(const BinaryPoly& generator)
-    : degree_(static_cast<unsigned>(generator.size()) - 1), words_((degree_ + 31) / 32) {
-  if (degree_ < 32 || words_ > kMaxWords || generator[0] == 0 || generator[degree_] == 0) {
-    ExcErrorMsg(LM_ERR_ASSERT, __LINE__, __FILE__, "assert failed: 32 <= degree <= 256");
+    : degree_(generator.empty() ? 0 : static_cast<unsigned>(generator.size()) - 1),
+      words_((degree_ + 63) / 64) {
+  if (degree_ < 1 || words_ > kMaxWords || generator[0] == 0 || generator[degree_] == 0) {
+    ExcErrorMsg(LM_ERR_ASSERT, __LINE__, __FILE__, "assert failed: 1 <= degree <= 256");
   }
-  // g(x) - x^r, left-justified: coefficient x^k at container bit
-  // 32 * words - r + k counted from the bottom.
-  const unsigned pad = 32 * words_ - degree_;
-  uint32_t feedback[kMaxWords] = {};
+  // g(x) - x^r, left-justified: coefficient x^k at bit pad + k from the
+  // bottom of the container.
+  const unsigned pad = 64 * words_ - degree_;
+  uint64_t feedback[kMaxWords] = {};
   for (unsigned k = 0; k < degree_; ++k) {
     if (!generator[k]) continue;
-    const unsigned bit = pad + k;  // from the bottom of the container
-    feedback[words_ - 1 - bit / 32] |= 1u << (bit % 32);
+    const unsigned bit = pad + k;
+    feedback[words_ - 1 - bit / 64] |= uint64_t{1} << (bit % 64);
   }
-  tables_.assign(4u * 256u * words_, 0);
+  tables_.assign(8u * 256u * words_, 0);
   for (unsigned b = 0; b < 256; ++b) {
-    // b(x) * x^(r - 8) sits in the top byte; eight steps make it b(x) * x^r.
-    uint32_t reg[kMaxWords] = {};
-    reg[0] = static_cast<uint32_t>(b) << 24;
-    for (unsigned k = 0; k < 4; ++k) {
+    // b(x) * x^(r - 8), in the top byte, times x^8 is b(x) * x^r.
+    uint64_t reg[kMaxWords] = {};
+    reg[0] = static_cast<uint64_t>(b) << 56;
+    for (unsigned k = 0; k < 8; ++k) {
       for (int step = 0; step < 8; ++step) MulX(reg, words_, feedback);
       std::copy(reg, reg + words_, &tables_[(k * 256u + b) * words_]);
     }
   }
 }
 
-void BchEncoder::Begin(State& s) const { std::fill(s.reg, s.reg + kMaxWords, 0u); }
+void BchEncoder::Begin(State& s) const { std::fill(s.reg, s.reg + kMaxWords, uint64_t{0}); }
 
-template <unsigned W>
-void BchEncoder::Run(State& s, const uint8_t* msg, size_t len) const {
+// With C the register and V its top word XOR the next 64 message bits:
+//   r * x^64 + m * x^r = V * x^r + (C shifted up one word)   (mod g)
+// and V * x^r mod g is the XOR of T_k over V's eight bytes.
+template <unsigned W, bool Swap, bool Lsb>
+void BchEncoder::Run(State& s, const uint8_t* msg, size_t len, uint64_t flip) const {
   const unsigned n = W == 0 ? words_ : W;
-  const uint32_t* t0 = &tables_[0];
-  const uint32_t* t1 = &tables_[256u * n];
-  const uint32_t* t2 = &tables_[512u * n];
-  const uint32_t* t3 = &tables_[768u * n];
-  uint32_t reg[kMaxWords];
+  const uint64_t* t = tables_.data();
+  uint64_t reg[kMaxWords];
   std::copy(s.reg, s.reg + n, reg);
-  for (; len >= 4; len -= 4, msg += 4) {
-    const uint32_t v = reg[0] ^ byteorder::LoadBe32(msg);
-    const uint32_t* a = &t3[(v >> 24) * n];
-    const uint32_t* b = &t2[((v >> 16) & 0xFF) * n];
-    const uint32_t* c = &t1[((v >> 8) & 0xFF) * n];
-    const uint32_t* d = &t0[(v & 0xFF) * n];
-    for (unsigned w = 0; w + 1 < n; ++w) reg[w] = reg[w + 1] ^ a[w] ^ b[w] ^ c[w] ^ d[w];
-    reg[n - 1] = a[n - 1] ^ b[n - 1] ^ c[n - 1] ^ d[n - 1];
+  for (; len >= 8; len -= 8, msg += 8) {
+    const uint64_t v = reg[0] ^ MessageWord<Swap, Lsb>(msg) ^ flip;
+    const uint64_t* e[8];
+    for (unsigned k = 0; k < 8; ++k) e[k] = &t[(k * 256u + ((v >> (8 * k)) & 0xFF)) * n];
+    for (unsigned w = 0; w < n; ++w) {
+      const uint64_t next = w + 1 < n ? reg[w + 1] : 0;
+      reg[w] = next ^ ((e[0][w] ^ e[1][w]) ^ (e[2][w] ^ e[3][w])) ^
+               ((e[4][w] ^ e[5][w]) ^ (e[6][w] ^ e[7][w]));
+    }
   }
-  for (; len > 0; --len, ++msg) {
-    const uint32_t* a = &t0[((reg[0] >> 24) ^ *msg) * n];
-    for (unsigned w = 0; w + 1 < n; ++w) reg[w] = (reg[w] << 8 | reg[w + 1] >> 24) ^ a[w];
-    reg[n - 1] = (reg[n - 1] << 8) ^ a[n - 1];
+  for (size_t i = 0; i < len; ++i) {
+    const size_t at = Swap && (i ^ 1) < len ? i ^ 1 : i;
+    const unsigned b = (MessageByte<Lsb>(msg[at]) ^ static_cast<unsigned>(flip)) & 0xFF;
+    const uint64_t* e = &t[((reg[0] >> 56) ^ b) * n];
+    for (unsigned w = 0; w + 1 < n; ++w) reg[w] = (reg[w] << 8 | reg[w + 1] >> 56) ^ e[w];
+    reg[n - 1] = (reg[n - 1] << 8) ^ e[n - 1];
   }
   std::copy(reg, reg + n, s.reg);
 }
 
-void BchEncoder::Update(State& s, const uint8_t* msg, size_t len) const {
+template <bool Swap, bool Lsb>
+void BchEncoder::Dispatch(State& s, const uint8_t* msg, size_t len, uint64_t flip) const {
   switch (words_) {
-    case 2: return Run<2>(s, msg, len);
-    case 4: return Run<4>(s, msg, len);
-    default: return Run<0>(s, msg, len);
+    case 1: return Run<1, Swap, Lsb>(s, msg, len, flip);
+    case 2: return Run<2, Swap, Lsb>(s, msg, len, flip);
+    default: return Run<0, Swap, Lsb>(s, msg, len, flip);
   }
+}
+
+void BchEncoder::Update(State& s, const uint8_t* msg, size_t len, BchInput input) const {
+  const uint64_t flip = input.complement ? ~uint64_t{0} : 0;
+  if (input.swapPairs) {
+    return input.lsbFirst ? Dispatch<true, true>(s, msg, len, flip)
+                          : Dispatch<true, false>(s, msg, len, flip);
+  }
+  return input.lsbFirst ? Dispatch<false, true>(s, msg, len, flip)
+                        : Dispatch<false, false>(s, msg, len, flip);
 }
 
 void BchEncoder::Finish(const State& s, uint8_t* remainder) const {
   // Right-justify: x^k moves to bit k of the container.
-  const unsigned pad = 32 * words_ - degree_;
-  uint32_t reg[kMaxWords];
+  const unsigned pad = 64 * words_ - degree_;
+  uint64_t reg[kMaxWords];
   std::copy(s.reg, s.reg + words_, reg);
   if (pad > 0) {
-    for (unsigned w = words_ - 1; w > 0; --w) reg[w] = reg[w] >> pad | reg[w - 1] << (32 - pad);
+    for (unsigned w = words_ - 1; w > 0; --w) reg[w] = reg[w] >> pad | reg[w - 1] << (64 - pad);
     reg[0] >>= pad;
   }
   for (unsigned i = 0; i < RemainderBytes(); ++i) {
-    remainder[i] = static_cast<uint8_t>(reg[words_ - 1 - i / 4] >> (8 * (i % 4)));
+    remainder[i] = static_cast<uint8_t>(reg[words_ - 1 - i / 8] >> (8 * (i % 8)));
   }
 }
 
-void BchEncoder::Remainder(const uint8_t* msg, size_t len, uint8_t* remainder) const {
+void BchEncoder::Remainder(const uint8_t* msg, size_t len, uint8_t* remainder,
+                           BchInput input) const {
   State s;
   Begin(s);
-  Update(s, msg, len);
+  Update(s, msg, len, input);
   Finish(s, remainder);
 }
 

@@ -7,23 +7,13 @@
 
 namespace {
 
-constexpr size_t kChunk = 128;
-
-// Remainder of the len bytes at data (len even), pairs exchanged and
-// complemented, into rem.
+// Remainder of the len bytes at data, pairs exchanged, most significant bit
+// first and complemented, into rem.
 void Remainder(const ecc::BchEncoder& code, const unsigned char* data, size_t len, uint8_t* rem) {
-  ecc::BchEncoder::State state;
-  code.Begin(state);
-  uint8_t chunk[kChunk];
-  for (size_t at = 0; at < len; at += kChunk) {
-    const size_t n = len - at < kChunk ? len - at : kChunk;
-    for (size_t i = 0; i < n; i += 2) {
-      chunk[i] = static_cast<uint8_t>(~data[at + i + 1]);
-      chunk[i + 1] = static_cast<uint8_t>(~data[at + i]);
-    }
-    code.Update(state, chunk, n);
-  }
-  code.Finish(state, rem);
+  ecc::BchInput input;
+  input.swapPairs = true;
+  input.complement = true;
+  code.Remainder(data, len, rem, input);
 }
 
 // ecc[i] = ~r[offset[i]]; offsets of kFixed give 0xFF.
