@@ -103,6 +103,12 @@ TEST(Bch, GeneratorsFromTheField) {
   EXPECT_EQ(g8, fromHex);
 }
 
+std::vector<size_t> PairsSwapped(size_t n) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < n; ++i) order.push_back(i ^ 1);
+  return order;
+}
+
 // Message bits (highest coefficient first) of bytes taken in `order`, each
 // byte's bits msb- or lsb-first, complemented when asked.
 std::vector<uint32_t> MessageBits(const Bytes& d, const std::vector<size_t>& order, bool msbFirst,
@@ -117,78 +123,84 @@ std::vector<uint32_t> MessageBits(const Bytes& d, const std::vector<size_t>& ord
   return bits;
 }
 
-// Appends r_(degree-1) .. r_0, r given by rBit(k).
-template <typename F>
-void AppendParity(std::vector<uint32_t>& word, unsigned degree, F rBit) {
-  for (int k = static_cast<int>(degree) - 1; k >= 0; --k) word.push_back(rBit(k));
-}
+constexpr int kOnes = 1000;  // an ecc byte of fixed ones
 
-// Bit a of the parity from the i.MX51 layouts: ecc byte i holds ~r[offset].
-unsigned FromLayout(const Bytes& e, const std::vector<unsigned>& offsets, unsigned a) {
-  for (size_t i = 0; i < offsets.size(); ++i) {
-    if (a >= offsets[i] && a < offsets[i] + 8) return ((~e[i]) >> (a - offsets[i])) & 1u;
-  }
-  return ~0u;
-}
+// A format's parity layout: ecc byte i bit t holds parity bit offsets[i] + t
+// (complemented when `inverted`); bits below x^0 and kOnes bytes are ones.
+struct Format {
+  std::string name;
+  Bytes (*code)(const Bytes&);
+  std::vector<size_t> order;
+  bool msbFirst;
+  bool complement;
+  unsigned degree;
+  unsigned roots;  // alpha^1 .. alpha^roots
+  std::vector<int> offsets;
+  bool inverted;
+};
 
-// Each format's input and output, read back from their documented layouts,
-// give a code word with the generator's roots.
+// Each format's input and output, read back through its documented
+// layout, give a code word with the generator's roots.
 TEST(Bch, OutputsFormCodeWords) {
-  for (unsigned seed = 1; seed <= 2; ++seed) {
-    {
-      const Bytes d = Random(515, seed);
-      std::vector<size_t> order;
-      for (size_t i = 0; i < 512; ++i) order.push_back(i ^ 1);
-      for (size_t i : {514, 513, 512}) order.push_back(i);
-      std::vector<uint32_t> word = MessageBits(d, order, false, false);
-      const Bytes e = Ecc13(d);
-      AppendParity(word, 104, [&](int k) { return (e[k / 8] >> (k % 8)) & 1u; });
-      EXPECT_TRUE(ecctest::NonRoots(word, 1, 16, ecc::kGf13Poly).empty()) << "13B " << seed;
-    }
-    {
-      const Bytes d = Random(524, seed);
-      std::vector<size_t> order;
-      for (size_t i = 0; i < 524; ++i) order.push_back(i ^ 1);
-      std::vector<uint32_t> word = MessageBits(d, order, true, true);
-      const Bytes e = Mx51(d);
-      EXPECT_EQ(0xFF, e[12]);
-      const std::vector<unsigned> offsets = {88, 96, 72, 80, 56, 64, 40, 48, 24, 32, 8, 16, 200, 0};
-      AppendParity(word, 104, [&](int k) { return FromLayout(e, offsets, k); });
-      EXPECT_TRUE(ecctest::NonRoots(word, 1, 16, ecc::kGf13Poly).empty()) << "MX51 " << seed;
-    }
-    {
-      const Bytes d = Random(520, seed);
-      std::vector<size_t> order;
-      for (size_t i = 0; i < 520; ++i) order.push_back(i ^ 1);
-      std::vector<uint32_t> word = MessageBits(d, order, true, true);
-      const Bytes e = IMx51(d);
-      EXPECT_EQ(0xFF, e[6]);
-      EXPECT_EQ(0x0F, e[7] & 0x0F);
-      // ecc byte 7 bits 4-7 hold ~r0..~r3: as ~r[-4] of that byte.
-      const std::vector<unsigned> offsets = {36, 44, 20, 28, 4, 12, 200};
-      AppendParity(word, 52, [&](int k) {
-        return k < 4 ? ((~e[7]) >> (4 + k)) & 1u : FromLayout(e, offsets, k);
-      });
-      EXPECT_TRUE(ecctest::NonRoots(word, 1, 8, ecc::kGf13Poly).empty()) << "iMX51 " << seed;
+  std::vector<size_t> order13 = PairsSwapped(512);
+  for (size_t i : {514, 513, 512}) order13.push_back(i);
+  const Format formats[] = {
+      {"13B", Ecc13, order13, false, false, 104, 16, {0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 88, 96},
+       false},
+      {"MX51", Mx51, PairsSwapped(524), true, true, 104, 16,
+       {88, 96, 72, 80, 56, 64, 40, 48, 24, 32, 8, 16, kOnes, 0}, true},
+      {"iMX51", IMx51, PairsSwapped(520), true, true, 52, 8, {36, 44, 20, 28, 4, 12, kOnes, -4}, true},
+  };
+  for (const auto& f : formats) {
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+      const Bytes d = Random(f.order.size(), seed);
+      const Bytes e = f.code(d);
+      std::vector<int> parity(f.degree, -1);
+      for (size_t i = 0; i < e.size(); ++i) {
+        for (int t = 0; t < 8; ++t) {
+          const unsigned bit = ((e[i] >> t) & 1u) ^ (f.inverted ? 1u : 0u);
+          const int a = f.offsets[i] + t;
+          if (f.offsets[i] == kOnes || a < 0) {
+            EXPECT_EQ(1u, (e[i] >> t) & 1u) << f.name << " byte " << i << " bit " << t;
+          } else {
+            parity[a] = static_cast<int>(bit);
+          }
+        }
+      }
+      std::vector<uint32_t> word = MessageBits(d, f.order, f.msbFirst, f.complement);
+      for (unsigned k = f.degree; k-- > 0;) {
+        ASSERT_NE(-1, parity[k]) << f.name << " x^" << k << " not in the layout";
+        word.push_back(static_cast<uint32_t>(parity[k]));
+      }
+      EXPECT_TRUE(ecctest::NonRoots(word, 1, f.roots, ecc::kGf13Poly).empty())
+          << f.name << " " << seed;
     }
   }
 }
 
-// The encoder's remainder does not depend on how the message is cut into
-// Update calls (word steps, byte steps and their seams).
+// In every input mode the remainder does not depend on how the message is
+// cut into Update calls (eight-byte steps, byte steps and their seams; with
+// pairs exchanged the cuts fall between pairs).
 TEST(Bch, UpdateInPiecesGivesTheSameRemainder) {
-  const Bytes d = Random(523, 9);
+  const Bytes d = Random(524, 9);
   for (const ecc::BchEncoder* code : {&ecc::Gf13Bch4(), &ecc::Gf13Bch8()}) {
-    Bytes whole(code->RemainderBytes());
-    code->Remainder(d.data(), d.size(), whole.data());
-    for (size_t cut : {1u, 3u, 5u, 130u, 522u}) {
-      ecc::BchEncoder::State s;
-      code->Begin(s);
-      code->Update(s, d.data(), cut);
-      code->Update(s, d.data() + cut, d.size() - cut);
-      Bytes pieces(code->RemainderBytes());
-      code->Finish(s, pieces.data());
-      EXPECT_EQ(whole, pieces) << code->Degree() << " cut " << cut;
+    for (unsigned mode = 0; mode < 8; ++mode) {
+      ecc::BchInput input;
+      input.swapPairs = (mode & 1) != 0;
+      input.lsbFirst = (mode & 2) != 0;
+      input.complement = (mode & 4) != 0;
+      Bytes whole(code->RemainderBytes());
+      code->Remainder(d.data(), d.size(), whole.data(), input);
+      for (size_t cut : {2u, 6u, 130u, 522u, 1u, 3u, 5u}) {
+        if (input.swapPairs && cut % 2 != 0) continue;
+        ecc::BchEncoder::State s;
+        code->Begin(s);
+        code->Update(s, d.data(), cut, input);
+        code->Update(s, d.data() + cut, d.size() - cut, input);
+        Bytes pieces(code->RemainderBytes());
+        code->Finish(s, pieces.data());
+        EXPECT_EQ(whole, pieces) << code->Degree() << " mode " << mode << " cut " << cut;
+      }
     }
   }
 }
