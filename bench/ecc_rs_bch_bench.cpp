@@ -134,33 +134,31 @@ void BM_TableSectorRs(benchmark::State& state) {
 }
 BENCHMARK(BM_TableSectorRs);
 
-void BM_Ecc13BBch(benchmark::State& state) {
-  std::array<unsigned char, 13> ecc;
-  const double rate = Measure(state, 515, [&](const unsigned char* sector) {
-    Ecc_13B_BCH(sector, ecc.data(), 515);
+// A BCH code of `bytes` input bytes and `eccBytes` output bytes, held
+// against the BCH goal.
+template <size_t eccBytes, typename Encode>
+void BchBench(benchmark::State& state, const std::string& figure, size_t bytes, Encode encode) {
+  std::array<unsigned char, eccBytes> ecc;
+  const double rate = Measure(state, bytes, [&](const unsigned char* sector) {
+    encode(sector, ecc.data());
     benchmark::DoNotOptimize(ecc);
   });
-  benchgoal::ReportGoal("13-byte sector BCH GF(2^13)", rate, "MB/s", 700, true);
+  benchgoal::ReportGoal(figure, rate, "MB/s", 700, true);
+}
+
+void BM_Ecc13BBch(benchmark::State& state) {
+  BchBench<13>(state, "13-byte sector BCH GF(2^13)", 515,
+               [](const unsigned char* d, unsigned char* e) { Ecc_13B_BCH(d, e, 515); });
 }
 BENCHMARK(BM_Ecc13BBch);
 
 void BM_Mx51Bch14(benchmark::State& state) {
-  std::array<unsigned char, 14> ecc;
-  const double rate = Measure(state, 524, [&](const unsigned char* sector) {
-    ECC_Skip_MX51_14BYTE(sector, ecc.data());
-    benchmark::DoNotOptimize(ecc);
-  });
-  benchgoal::ReportGoal("i.MX51 14-byte BCH GF(2^13)", rate, "MB/s", 700, true);
+  BchBench<14>(state, "i.MX51 14-byte BCH GF(2^13)", 524, ECC_Skip_MX51_14BYTE);
 }
 BENCHMARK(BM_Mx51Bch14);
 
 void BM_IMx51Bch8(benchmark::State& state) {
-  std::array<unsigned char, 8> ecc;
-  const double rate = Measure(state, 520, [&](const unsigned char* sector) {
-    ECC_Skip_iMX51_8BYTE(sector, ecc.data());
-    benchmark::DoNotOptimize(ecc);
-  });
-  benchgoal::ReportGoal("i.MX51 8-byte BCH GF(2^13)", rate, "MB/s", 700, true);
+  BchBench<8>(state, "i.MX51 8-byte BCH GF(2^13)", 520, ECC_Skip_iMX51_8BYTE);
 }
 BENCHMARK(BM_IMx51Bch8);
 
