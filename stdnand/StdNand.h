@@ -234,7 +234,17 @@ class StdNand : public FlashAlg64 {
   uint32_t BitsDiffer(uint16_t a, uint16_t b) const;
   uint32_t VerifyEndBlock(const ImagePageInfo& w);
   uint32_t VerifyLength(uint32_t block, uint32_t words);
-  bool CollectVerifyResult(uint32_t block, uint32_t pageShown, uint32_t reportPage);
+  // An image page whose state-machine compare is still to be collected.
+  struct SmComparedPage {
+    uint32_t page = 0;
+    const uint8_t* data = nullptr;
+    uint32_t words = 0;
+  };
+  // Most differing bits the state machine counts per DUT and page.
+  static constexpr uint32_t kSmBitErrorCountMax = 15;
+  bool CollectVerifyResult(uint32_t block, uint32_t* dieBlocks, const SmComparedPage& compared,
+                           uint32_t pageShown, uint32_t reportPage);
+  bool VerifyRecount(uint32_t block, uint32_t* dieBlocks, const SmComparedPage& compared);
   // A page's bus units as 16-bit words, in a buffer the engine keeps.
   const uint16_t* PageUnits(const uint8_t* data, uint32_t words);
   // A page of `words` bus units into one half of the block RAM.
