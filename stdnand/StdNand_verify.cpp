@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr uint8_t kCmdRead = 0x00;
-constexpr uint8_t kCmdReadConfirm = 0x30;
-
 using stdnand::FoldSmResult;
 
 }  // namespace
@@ -68,21 +65,21 @@ void StdNand::PageJobEnd(const PageJob& job) {
 int StdNand::ReadPageCommand(uint32_t block, uint32_t* dieBlocks, uint32_t page,
                              bool repeatConfirm) {
   if (!HasReadConfirm()) {
-    return BlkAddSet(kCmdRead, true, block, dieBlocks, page, m_read_timeout, false) != 0 ? 2 : 0;
+    return BlkAddSet(nandcmd::kRead, true, block, dieBlocks, page, m_read_timeout, false) != 0 ? 2 : 0;
   }
-  const bool mask = repeatConfirm && (DevOptions() & (1u << 30)) != 0;
+  const bool mask = repeatConfirm && (DevOptions() & dev_options::kLargeReadIntMask) != 0;
   const uint32_t state = mask ? platform::ExtIntDisable() : 0;
   int r = 0;
-  if (BlkAddSet(kCmdRead, false, block, dieBlocks, page, m_read_timeout, false) != 0) {
+  if (BlkAddSet(nandcmd::kRead, false, block, dieBlocks, page, m_read_timeout, false) != 0) {
     r = 2;
   } else {
-    CommandCycle(kCmdReadConfirm);
+    CommandCycle(nandcmd::kReadConfirm);
     if (BusyWait(static_cast<int>(m_read_timeout), AlgorithmTypes::READ,
                  static_cast<int>(DeviceAddrCompute(block, page)), true) != 0) {
       r = 2;
     } else {
-      CommandCycle(kCmdRead);
-      if (repeatConfirm && (ApiFlags() & 0x10u)) CommandCycle(kCmdReadConfirm);
+      CommandCycle(nandcmd::kRead);
+      if (repeatConfirm && (ApiFlags() & api_flags::kReadConfirmAgain)) CommandCycle(nandcmd::kReadConfirm);
       Spin(10);
     }
   }
@@ -159,7 +156,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* dieBlock
     }
     PageJobEnd(job);
   }
-  if ((AlgFlags() & 0x10u) && ResetDie() != 0) r = 11;
+  if ((AlgFlags() & alg_flags::kResetDieAfterVerify) && ResetDie() != 0) r = 11;
   return r;
 }
 
@@ -179,7 +176,7 @@ int StdNand::PageVerifyGang(uint32_t b, uint32_t p, const uint8_t* data, uint32_
   }
   if (flags == 0) return 0;
 
-  const uint16_t value = *IoPtr<uint16_t>(hostValues[6]);
+  const uint16_t value = *ComparePort();
   const bool goOn = MisCompare(AlgorithmTypes::VERIFY, static_cast<uint8_t>(flags & 0xFFu),
                                static_cast<uint32_t>(DeviceAddrCompute(b, p)), value);
   if (allowed != 0) {
@@ -300,7 +297,7 @@ bool StdNand::CollectVerifyResult(uint32_t block, uint32_t* dieBlocks, const SmC
   if (mask == 0) return true;
   if (m_ErrorBitsAllowed > kSmBitErrorCountMax) return VerifyRecount(block, dieBlocks, compared);
   dbgprintf("Verify fail, blk %d, page %d\n", static_cast<int>(block), static_cast<int>(pageShown));
-  const uint16_t value = *IoPtr<uint16_t>(hostValues[6]);
+  const uint16_t value = *ComparePort();
   return MisCompare(AlgorithmTypes::VERIFY, mask,
                     static_cast<uint32_t>(DeviceAddrCompute(block, reportPage)), value);
 }
