@@ -34,7 +34,8 @@ bool ReplacementCursor::Take(uint32_t* block) {
 
 void ReservedAreaPlanner::CommitNoDataFlags() const {
   const BlockSpan& run = m_settings.no_data;
-  if (run.count > 0) BlockFlagsSetRange(m_scheme.m_flashapi_p, run.first, run.first + run.count - 1, 0);
+  if (run.count > 0)
+    BlockFlagsSetRange(m_scheme.m_flashapi_p, run.first, run.first + run.count - 1, 0);
   m_scheme.m_flashapi_p->BlockFlagsCommit();
 }
 

@@ -75,10 +75,10 @@ class ReplacementCursor {
 class ReservedAreaPlanner {
  public:
   struct Settings {
-    BlockSpan no_data;                     // not programmed from the image
-    BlockSpan pool;                        // replacements come from here
+    BlockSpan no_data;  // not programmed from the image
+    BlockSpan pool;     // replacements come from here
     ReplaceOrder order = ReplaceOrder::kTopDown;
-    uint32_t keep_from = 0xFFFFFFFFu;      // listed blocks from here on keep their number
+    uint32_t keep_from = 0xFFFFFFFFu;  // listed blocks from here on keep their number
   };
 
   explicit ReservedAreaPlanner(BadBlockMgr& scheme) : m_scheme(scheme) {}

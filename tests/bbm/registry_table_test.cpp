@@ -35,6 +35,7 @@ const Row kSchemeTable[] = {
     {94, "Skip with Required Good Blocks", "BBMgr_Skip_RGB"},
     {98, "Skip Bad Blocks for MLC", "BBMgr_Skip_MLC"},
     {107, "Skip Bad Blocks within PrivateArea", "BBMgr_Skip_PrivateArea"},
+    {108, "Monahans BBM", "BBMgr_Monahans"},
     {127, "PAN No Map style", "BBMgr_PAN_No_Map"},
     {138, "Skip bad blocks MLC2", "BBMgr_Skip_MLC2"},
     {139, "Skip bad blocks MLC3", "BBMgr_Skip_MLC3"},
@@ -46,6 +47,8 @@ const Row kSchemeTable[] = {
     {176, "Skip bad blocks MLC4", "BBMgr_Skip_MLC4"},
     {181, "Skip with Atmel BBM Largepage", "BBMgr_Skip_Atmel_Largepage"},
     {186, "Skip bad blocks MLC5", "BBMgr_Skip_MLC5"},
+    {192, "Skip With Monahans ECC", "BBMgr_Skip_Monahans_ECC"},
+    {201, "Monahans with AtmelECC", "BBMgr_Monahans_AtmelECC"},
     {203, "Mixed style Multiple Partition", "BBMgr_PhoenixSkipType"},
     {209, "Block 0 Only", "BBMgr_Block0Only"},
 };
