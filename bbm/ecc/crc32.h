@@ -1,11 +1,12 @@
-// 32-bit CRCs computed bit by bit, least significant bit first.
+// The 32-bit CRC of the HCC EFFS bad-block table page.
 //
-// The register starts at `init`; for every data byte, for each of its bits
-// from bit 0 to bit 7: when (register XOR bit) has bit 0 set, the register
-// becomes (register >> 1) XOR `poly`, else register >> 1. No final
-// inversion: callers that want one complement the result themselves.
+// Described as the target computes it: bits taken least significant first;
+// the register starts at 1; for every bit, when (register XOR bit) has bit 0
+// set, the register becomes (register >> 1) XOR 0x84088000, else
+// register >> 1; no final inversion. Over "abc" it is 0x03794644, over no
+// bytes 1.
 #pragma once
 
 #include <cstdint>
 
-uint32_t Crc32Lsb(const uint8_t* data, uint32_t length, uint32_t poly, uint32_t init);
+uint32_t HccEffsCrc(const unsigned char* data, uint32_t length);
