@@ -1,4 +1,6 @@
-// The 32-bit CRC of the HCC EFFS bad-block table page.
+// 32-bit CRCs of table pages, on the configurable CRC (crc.h).
+//
+// HccEffsCrc: the CRC of the HCC EFFS bad-block table page.
 //
 // Described as the target computes it: bits taken least significant first;
 // the register starts at 1; for every bit, when (register XOR bit) has bit 0
@@ -10,3 +12,14 @@
 #include <cstdint>
 
 uint32_t HccEffsCrc(const unsigned char* data, uint32_t length);
+
+// PalmOneMapCrc: the CRC of the PalmOne bad-block map page, as the target
+// computes it: the register starts as the complement of the first four
+// bytes read big-endian; every further byte b makes it
+// ((register << 8) | b) XOR t(register >> 24), where t(i) is i << 24 shifted
+// left eight times, each time XORed with 0x04C11DB7 when a 1 bit left; the
+// result is the register complemented. No bit is reflected. That is the
+// CRC-32 of polynomial 0x04C11DB7 (start all ones, most significant bit
+// first, final complement) of all bytes but the last four, XORed with the
+// last four read big-endian. `length` is at least 4.
+uint32_t PalmOneMapCrc(const unsigned char* data, uint32_t length);

@@ -26,6 +26,7 @@ const Row kSchemeTable[] = {
     {6, "Qualcomm MSM6100 style", "BBMgr_Qualcomm"},
     {21, "1000 Logical Block Skip", "BBMgr_1000_Logical_Block_Skip"},
     {23, "Thales Navigation Skip", "BBMgr_Thales_Nav_Skip"},
+    {39, "Skip PalmOne", "BBMgr_Skip_PalmOne"},
     {53, "Techsonic Mode4 style", "BBMgr_MODE4"},
     {54, "1000 Logical Block Skip 2.0", "BBMgr_1000_Logical_Block_Skip_2"},
     {60, "Skip with Specail Bad Block Mark", "BBMgr_Skip_BBMark"},
