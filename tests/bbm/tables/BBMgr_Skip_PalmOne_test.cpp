@@ -2,6 +2,7 @@
 // the early-bad-block check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
