@@ -15,36 +15,20 @@
 #include "ByteOrder.h"
 #include "bbm/ecc/crc32.h"
 #include "tests/nandhost/nandhost_child.h"
+#include "tests/nandhost/scheme_run_util.h"
 
 namespace {
 
 using json = nlohmann::json;
+using nandhost_test::BlockFile;
+using nandhost_test::ExpectAllPassed;
 using nandhost_test::kPageBytes;
 using nandhost_test::ReadFile;
 using nandhost_test::RunNandhost;
+using nandhost_test::RunScheme;
 using nandhost_test::Socket;
 using nandhost_test::TempDir;
 using nandhost_test::TestImage;
-
-json RunScheme(const TempDir& dir, std::vector<std::string> args) {
-  const std::vector<std::string> common = {"--quiet", "--fpga", "standard", "--report",
-                                           dir.File("r.json")};
-  args.insert(args.begin(), common.begin(), common.end());
-  const auto run = RunNandhost(args);
-  EXPECT_TRUE(run.status == 0 || run.status == 100) << run.err;
-  return json::parse(ReadFile(dir.File("r.json")));
-}
-
-std::string BlockFile(const std::string& root, int skt, uint32_t block) {
-  char name[48];
-  std::snprintf(name, sizeof name, "/skt%d/block-%04u.bin", skt, block);
-  return root + name;
-}
-
-void ExpectAllPassed(const json& r) {
-  EXPECT_TRUE(r["error"].is_null()) << r["error"];
-  for (const auto& op : r["operations"]) EXPECT_EQ(op["result"], 0) << op;
-}
 
 // The Monahans table needs 64 spare bytes per page; the module's device has
 // 128, and both schemes refuse it before anything is programmed.
