@@ -12,7 +12,9 @@
 //   PowerUp(bad): one block map byte per device block (bit s: bad in
 //                 socket s), GetBlocksToMarkBad, NewDevicesNotify,
 //                 ReportBadBlock(mask, block) for every bad block in
-//                 ascending order (a non-zero result fails the test),
+//                 ascending order (a non-zero result fails the test, or,
+//                 when the caller accepts it, raises 553 as the engine
+//                 does),
 //                 ReportBackBadBlock(map), PostBadBlockInfo,
 //                 BadBlocksReadNotify; returns the last one's answer (true:
 //                 the engine would end power-up with error 553).
@@ -129,7 +131,9 @@ class SchemeHarness {
   BadBlockMgr& Scheme();
   bool HasScheme() const { return scheme_ != nullptr; }
   uint32_t MarkOffset() const { return markOffset_; }
-  bool PowerUp(const BadBlocks& bad);
+  // `acceptReportFailure`: a non-zero ReportBadBlock (no sockets left) is
+  // the scheme's answer, not a fault; it raises as the engine does.
+  bool PowerUp(const BadBlocks& bad, bool acceptReportFailure = false);
   const std::vector<unsigned char>& BlockMap() const { return blockMap_; }
   void Destroy();
   // Destroy, returning what the destructor chain wrote to the debug output
