@@ -17,6 +17,7 @@
 // through FuzzedDataProvider as the run asks for values.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "ImagePageInfo.h"
+#include "LM_Phapi.h"
 #include "bbm/BadBlockMgr.h"
 #include "bbm/SpecialBBmark.h"
 #include "sim/host/sim_host.h"
@@ -50,6 +52,28 @@ class AbortOnFailure : public testing::EmptyTestEventListener {
               ":" + std::to_string(r.line_number()) + ": " + r.summary());
     }
   }
+};
+
+// The scheme object lives in the module's static buffer, where the address
+// sanitizer sees no bounds: while a scheme exists, the rest of the buffer
+// after its block is poisoned, so a write past the object is reported.
+class StaticBufferGuard {
+ public:
+  void Arm() {
+    void* next = LM_Phapi::AlignedBufGet(1);
+    LM_Phapi::AlignedBufFree(next);
+    from_ = static_cast<unsigned char*>(next);
+    ASAN_POISON_MEMORY_REGION(from_, End() - from_);
+  }
+  ~StaticBufferGuard() {
+    if (from_ != nullptr) ASAN_UNPOISON_MEMORY_REGION(from_, End() - from_);
+  }
+
+ private:
+  static unsigned char* End() {
+    return reinterpret_cast<unsigned char*>(LM_Phapi::QbHeapStart()) + LM_Phapi::kQbHeapSize;
+  }
+  unsigned char* from_ = nullptr;
 };
 
 // ---- the schemes ---------------------------------------------------------
@@ -217,19 +241,37 @@ class Devices {
 class Run {
  public:
   Run(FuzzedDataProvider& in, const Shape& shape)
-      : in_(in), shape_(shape), features_(in, shape), harness_(Geometry(shape)) {}
+      : in_(in), shape_(shape), features_(in, shape), harness_(Geometry(in, shape)) {}
 
   void Go(uint32_t id) {
     SetUpHost();
     bbmtest::BadBlocks bad = BadLists();
     try {
-      harness_.Create(id);
-      if (!Detect(bad)) return;
-      if (harness_.PowerUp(bad, true)) return;
-      ++tally.runs[id].second;
-      Queries();
-      const int ops = in_.ConsumeIntegralInRange(1, 4);
-      for (int k = 0; k < ops; ++k) Operation();
+      // The harness's Create, with the guard armed as soon as the object
+      // exists.
+      BadBlockMgr* scheme = harness_.ConstructOnly(id);
+      if (scheme == nullptr) Finding("no scheme built for registered ID " + std::to_string(id));
+      guard_.Arm();
+      scheme->GetBadBlockMarkOffset();
+      scheme->Initialize();
+      scheme->NewImageDataNotify();
+      // One or two power cycles on the same object; the last one's
+      // power-down is part of the destruction.
+      const int cycles = in_.ConsumeIntegralInRange(1, 2);
+      for (int c = 1; c <= cycles; ++c) {
+        if (c > 1) {
+          harness_.PowerDown();
+          bad = BadLists();
+        }
+        if (!Detect(bad)) return;
+        if (harness_.PowerUp(bad, true)) return;
+        if (c == 1) ++tally.runs[id].second;
+        Queries();
+        const int ops = in_.ConsumeIntegralInRange(1, 4);
+        for (int k = 0; k < ops; ++k) Operation();
+        // Power-down reads the marks again when the scheme reads them.
+        if (detection_ != 0 && !Detect(bad)) return;
+      }
       TranslateAny();
     } catch (const HostErrorRaised& e) {
       // A legitimate end of the run; the scheme is destroyed below.
@@ -252,12 +294,16 @@ class Run {
   }
 
  private:
-  static bbmtest::SchemeGeometry Geometry(const Shape& s) {
+  // The shape, with the most bad blocks a socket may have taken from the
+  // input now and then (the user may lower the device's figure).
+  static bbmtest::SchemeGeometry Geometry(FuzzedDataProvider& in, const Shape& s) {
     bbmtest::SchemeGeometry g;
+    const uint32_t badMax =
+        in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, s.devBlocks - 1) : s.badMax;
     g.dev_blocks = s.devBlocks;
     g.image_blocks = s.imageBlocks;
     g.pages_per_blk = s.pages;
-    g.blk_bad_max = s.badMax;
+    g.blk_bad_max = badMax;
     g.page_size = s.mainWords;
     g.spare_size = s.spareWords;
     g.dev_width = s.width;
@@ -288,7 +334,7 @@ class Run {
   bbmtest::BadBlocks BadLists() {
     bbmtest::BadBlocks bad;
     for (std::vector<uint32_t>& list : bad) {
-      const uint32_t n = in_.ConsumeIntegralInRange<uint32_t>(0, std::min(shape_.badMax + 3, shape_.devBlocks));
+      const uint32_t n = in_.ConsumeIntegralInRange<uint32_t>(0, std::min(harness_.Geometry().blk_bad_max + 3, shape_.devBlocks));
       for (uint32_t k = 0; k < n; ++k) {
         const uint32_t b = in_.ConsumeIntegralInRange<uint32_t>(0, shape_.devBlocks - 1);
         if (std::find(list.begin(), list.end(), b) == list.end()) list.push_back(b);
@@ -499,6 +545,7 @@ class Run {
   const Shape& shape_;
   FeatureSource features_;
   bbmtest::SchemeHarness harness_;
+  StaticBufferGuard guard_;  // declared after the harness: lifted before it resets the buffer
   uint32_t detection_ = 0;
 };
 

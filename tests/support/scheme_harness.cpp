@@ -151,6 +151,8 @@ bool SchemeHarness::PowerUp(const BadBlocks& bad, bool acceptReportFailure) {
   return s.BadBlocksReadNotify();
 }
 
+void SchemeHarness::PowerDown() { Scheme().CleanUpGetBlocksToMarkBad(markCounts_, markBlocks_); }
+
 void SchemeHarness::Destroy() {
   if (scheme_ == nullptr) return;
   scheme_->CleanUpGetBlocksToMarkBad(markCounts_, markBlocks_);

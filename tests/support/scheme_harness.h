@@ -20,6 +20,8 @@
 //                 the engine would end power-up with error 553).
 //   Translate / PageData: BlockNumTranslate and PageDataGet over an
 //                 ImagePageInfo window of the harness's image buffer.
+//   PowerDown():  CleanUpGetBlocksToMarkBad, as the engine's power-down
+//                 does before the next PowerUp.
 //   Destroy():    CleanUpGetBlocksToMarkBad and DeleteObj, as the engine's
 //                 power-down and destructor do (also run by the harness's
 //                 destructor, which then fails the test on host memory left
@@ -135,6 +137,7 @@ class SchemeHarness {
   // the scheme's answer, not a fault; it raises as the engine does.
   bool PowerUp(const BadBlocks& bad, bool acceptReportFailure = false);
   const std::vector<unsigned char>& BlockMap() const { return blockMap_; }
+  void PowerDown();
   void Destroy();
   // Destroy, returning what the destructor chain wrote to the debug output
   // (the capture is cleared first).
