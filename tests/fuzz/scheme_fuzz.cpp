@@ -141,6 +141,7 @@ constexpr Shape kShapes[] = {
     {64, 2, 128, 512, 16, 8, 4},      // many pages per block
     {32, 48, 2, 512, 16, 8, 4},       // image larger than the device
     {4, 4, 2, 2048, 64, 16, 40},      // fewer blocks than bad blocks allowed
+    {128, 2, 24, 1024, 32, 16, 8},    // 64 spare bytes on a 16-bit bus, 24 pages per block
 };
 
 // ---- special features ---------------------------------------------------------
