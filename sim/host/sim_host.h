@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <set>
 #include <string>
@@ -92,6 +93,11 @@ class SimHost : public FlashProgAPI {
   // ---- set-up -----------------------------------------------------------
   void SetFeature(const std::string& name, uint32_t value) { features_[name] = value; }
   void ClearFeature(const std::string& name) { features_.erase(name); }
+  // Asked by SFValueGet for a feature that is not set: returns whether the
+  // feature is present and, if so, its value in *value. What it answers is
+  // kept as if set (or cleared), so a name asked again gets the same answer.
+  using FeatureSource = std::function<bool(const std::string& name, uint32_t* value)>;
+  void SetFeatureSource(FeatureSource source) { featureSource_ = std::move(source); }
   void SetTextFeature(const std::string& name, const std::string& text) { textFeatures_[name] = text; }
   void ClearTextFeature(const std::string& name) { textFeatures_.erase(name); }
   void SetInfoText(uint32_t index, const std::string& text) { infoTexts_[index] = text; }
@@ -236,6 +242,8 @@ class SimHost : public FlashProgAPI {
   static int SocketIndexOf(uint32_t socketNumber);
 
   std::map<std::string, uint32_t> features_;
+  FeatureSource featureSource_;
+  std::set<std::string> sourceAnswered_;  // names the source was asked about
   std::map<std::string, std::string> textFeatures_;
   std::set<std::string> featuresAsked_;
   std::map<uint32_t, std::string> infoTexts_;
