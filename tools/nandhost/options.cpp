@@ -213,6 +213,8 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv) {
       "The user range is the blocks of --range as the module's block flags leave it:\n"
       "a block the module flags for programming (a table block past the image, say) is\n"
       "programmed, verified and read as well, with erased pages past the image's end.\n"
+      "Outputs are checked before power-up: none may be the image or a features file,\n"
+      "and each must be writable. Features the module never read are named at the end.\n"
       "Exit status: 0 every operation returned 0 and no populated socket failed;\n"
       "else the result of the first operation that did not return 0 (1 to 99);\n"
       "100 the module raised an error; 101 every operation returned 0 but a populated\n"
