@@ -8,11 +8,7 @@
 
 namespace {
 
-using hammingtest::BitParity;
-using hammingtest::BitPosition;
-using hammingtest::Block;
-using hammingtest::Bytes;
-using hammingtest::RandomBlock;
+using namespace hammingtest;
 
 int Code(const Bytes& d) {
   return d.size() == 3 ? make_ecc_3byte(d.data()) : make_ecc_512byte(d.data());

@@ -9,11 +9,7 @@
 
 namespace {
 
-using hammingtest::BitParity;
-using hammingtest::BitPosition;
-using hammingtest::Block;
-using hammingtest::Bytes;
-using hammingtest::RandomBlock;
+using namespace hammingtest;
 using Six = std::array<uint8_t, 6>;
 using Three = std::array<uint8_t, 3>;
 
