@@ -11,20 +11,15 @@
 
 unsigned char ecc_gen[3];
 
-namespace {
-
-// P4 P4' P2 P2' P1 P1' in bits 7 to 2 (bytes 7 to 2 of the masks).
-constexpr uint64_t kColumnMasks = 0xF00FCC33AA550000ull;
-
-}  // namespace
-
 void EccGen3(const unsigned char* data, bool invert) {
   const hamming::Sums s = hamming::Sums512(data);
   const uint32_t pairs = hamming::LinePairs(s);  // P8 P8' in bits 1, 0, ...
   const unsigned mask = invert ? 0xFFu : 0x00u;
   ecc_gen[0] = static_cast<unsigned char>(pairs ^ mask);
   ecc_gen[1] = static_cast<unsigned char>((pairs >> 8) ^ mask);
-  ecc_gen[2] = static_cast<unsigned char>((hamming::ColumnParities(s, kColumnMasks) | pairs >> 16) ^ mask);
+  // P4 P4' P2 P2' P1 P1' P2048 P2048'.
+  const uint32_t columns = hamming::ColumnParities(s, hamming::kColumnPairMasks);
+  ecc_gen[2] = static_cast<unsigned char>((columns | pairs >> 16) ^ mask);
 }
 
 void make_ecc_512(const unsigned char* data) {
@@ -34,5 +29,6 @@ void make_ecc_512(const unsigned char* data) {
   const uint32_t low = ((pairs & 0x05u) << 1) | ((pairs >> 1) & 0x05u);
   ecc_gen[0] = static_cast<unsigned char>((pairs & 0xF0u) | low);
   ecc_gen[1] = static_cast<unsigned char>(pairs >> 8);
-  ecc_gen[2] = static_cast<unsigned char>(hamming::ColumnParities(s, kColumnMasks) | pairs >> 16);
+  ecc_gen[2] = static_cast<unsigned char>(
+      hamming::ColumnParities(s, hamming::kColumnPairMasks) | pairs >> 16);
 }

@@ -126,15 +126,6 @@ inline uint8_t Selected(const Sums& s, unsigned b, bool set) {
   return set ? s.withBit[b] : static_cast<uint8_t>(s.all ^ s.withBit[b]);
 }
 
-// Line parity: the bits under `mask` of the bytes whose index has bit b
-// equal to `set`.
-inline unsigned Line(const Sums& s, unsigned b, bool set, unsigned mask = 0xFFu) {
-  return Parity8(Selected(s, b, set) & mask);
-}
-
-// Column parity: the bits under `mask` of every byte.
-inline unsigned Column(const Sums& s, unsigned mask) { return Parity8(s.all & mask); }
-
 // The eight byte parities of v, bit k = parity of byte k (bits 8k to 8k+7).
 constexpr uint32_t ByteParities(uint64_t v) {
   v ^= v >> 4;
@@ -145,21 +136,25 @@ constexpr uint32_t ByteParities(uint64_t v) {
   return static_cast<uint32_t>((v * 0x0102040810204080ull) >> 56);
 }
 
-// Every line parity at once: bit b = Line(s, b, set, mask), b = 0 to 8.
-inline uint32_t LineParities(const Sums& s, bool set, unsigned mask = 0xFFu) {
+// Every line parity at once: bit b = the parity of the bytes whose index
+// has bit b set, b = 0 to 8. (With bit b clear: the same XOR the parity of
+// the whole block.)
+inline uint32_t LineParities(const Sums& s) {
   uint64_t packed = 0;
   for (unsigned b = 0; b < 8; ++b) packed |= static_cast<uint64_t>(s.withBit[b]) << (8 * b);
-  uint32_t lines = ByteParities(packed & (0x0101010101010101ull * (mask & 0xFFu))) |
-                   Parity8(s.withBit[8] & mask) << 8;
-  // The clear half is the set half XOR the parity of all bits under mask.
-  if (!set) lines ^= 0x1FFu * Parity8(s.all & mask);
-  return lines;
+  return ByteParities(packed) | Parity8(s.withBit[8]) << 8;
 }
 
-// Up to eight column parities at once: bit n = Column(s, byte n of masks).
+// Up to eight column parities at once: bit n = the parity of the bits
+// under byte n of `masks` of every byte.
 inline uint32_t ColumnParities(const Sums& s, uint64_t masks) {
   return ByteParities(0x0101010101010101ull * s.all & masks);
 }
+
+// Masks of the column pairs (bit index bit 2 set, clear, bit 1 set, clear,
+// bit 0 set, clear) for ColumnParities bits 7 to 2, as the three-byte
+// layouts store them.
+constexpr uint64_t kColumnPairMasks = 0xF00FCC33AA550000ull;
 
 // Bits 0 to 31 of v moved to the even bit positions 0 to 62.
 constexpr uint64_t SpreadEven(uint64_t v) {
@@ -171,10 +166,10 @@ constexpr uint64_t SpreadEven(uint64_t v) {
 }
 
 // The line parities as bit pairs: pair b (bits 2b + 1, 2b) holds
-// (bit index b set, clear), b = 0 to 8.
-inline uint32_t LinePairs(const Sums& s, unsigned mask = 0xFFu) {
-  const uint32_t v = static_cast<uint32_t>(SpreadEven(LineParities(s, true, mask)));
-  return v << 1 | (v ^ 0x15555u * Parity8(s.all & mask));
+// (index bit b set, clear), b = 0 to 8.
+inline uint32_t LinePairs(const Sums& s) {
+  const uint32_t v = static_cast<uint32_t>(SpreadEven(LineParities(s)));
+  return v << 1 | (v ^ 0x15555u * Parity8(s.all));
 }
 
 }  // namespace hamming

@@ -30,7 +30,7 @@ inline uint32_t EvenOddParities(uint64_t v) {
 void Code256(const Sums& s, unsigned char* code) {
   const uint32_t pairs = hamming::LinePairs(s);  // LP0(1) LP0(0) in bits 1, 0, ...
   // CP2(1) CP2(0) CP1(1) CP1(0) CP0(1) CP0(0) in bits 7 to 2.
-  const uint32_t columns = hamming::ColumnParities(s, 0xF00FCC33AA550000ull);
+  const uint32_t columns = hamming::ColumnParities(s, hamming::kColumnPairMasks);
   code[0] = static_cast<unsigned char>(~(pairs >> 8));
   code[1] = static_cast<unsigned char>(~pairs);
   code[2] = static_cast<unsigned char>(~columns);
@@ -47,7 +47,9 @@ void Code256(const Sums& s, unsigned char* code) {
 void ECC_Monahans_6BYTE(const unsigned char* data, unsigned char* ecc, unsigned char word_size) {
   const Sums s = hamming::Sums512(data);
   uint64_t streamIndex = 0;  // byte n: the sum of index bit n + 1
-  for (unsigned n = 0; n < 8; ++n) streamIndex |= static_cast<uint64_t>(s.withBit[n + 1]) << (8 * n);
+  for (unsigned n = 0; n < 8; ++n) {
+    streamIndex |= static_cast<uint64_t>(s.withBit[n + 1]) << (8 * n);
+  }
   const uint32_t lines1 = EvenOddParities(streamIndex);
   const uint32_t lines0 = lines1 ^ 0x5555u * EvenOddParity(s.all);
   const uint8_t high = hamming::Selected(s, 0, word_size != 2);
