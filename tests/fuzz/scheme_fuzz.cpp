@@ -267,16 +267,27 @@ class Run {
         if (harness_.PowerUp(bad, true)) return;
         if (c == 1) ++tally.runs[id].second;
         Queries();
+        // An operation that raised ends; the host may go on with the next.
         const int ops = in_.ConsumeIntegralInRange(1, 4);
-        for (int k = 0; k < ops; ++k) Operation();
+        for (int k = 0; k < ops; ++k) {
+          try {
+            Operation();
+          } catch (const HostErrorRaised& e) {
+            Count(id, e);
+          }
+        }
         // Power-down reads the marks again when the scheme reads them.
         if (detection_ != 0 && !Detect(bad)) return;
       }
       TranslateAny();
     } catch (const HostErrorRaised& e) {
       // A legitimate end of the run; the scheme is destroyed below.
-      ++tally.raised[id][std::to_string(e.code) + " " + e.text];
+      Count(id, e);
     }
+  }
+
+  static void Count(uint32_t id, const HostErrorRaised& e) {
+    ++tally.raised[id][std::to_string(e.code) + " " + e.text];
   }
 
   // Destroys the scheme (also after a raise) and checks what it left.
