@@ -11,48 +11,24 @@
 
 unsigned char ecc_gen[3];
 
-namespace {
-
-using hamming::Column;
-using hamming::Line;
-using hamming::Sums;
-
-// Bit pair (term, term') of byte-index bit b, term in the upper bit.
-inline unsigned Pair(const Sums& s, unsigned b) {
-  return Line(s, b, true) << 1 | Line(s, b, false);
-}
-
-inline unsigned SwappedPair(const Sums& s, unsigned b) {
-  return Line(s, b, false) << 1 | Line(s, b, true);
-}
-
-// P4 P4' P2 P2' P1 P1' P2048 P2048', as ecc byte 2 of both layouts.
-inline unsigned char ColumnByte(const Sums& s) {
-  return static_cast<unsigned char>(Column(s, 0xF0) << 7 | Column(s, 0x0F) << 6 |
-                                    Column(s, 0xCC) << 5 | Column(s, 0x33) << 4 |
-                                    Column(s, 0xAA) << 3 | Column(s, 0x55) << 2 | Pair(s, 8));
-}
-
-inline unsigned char UpperLineByte(const Sums& s) {
-  return static_cast<unsigned char>(Pair(s, 7) << 6 | Pair(s, 6) << 4 | Pair(s, 5) << 2 |
-                                    Pair(s, 4));
-}
-
-}  // namespace
-
 void EccGen3(const unsigned char* data, bool invert) {
-  const Sums s = hamming::SumsOf(data, 512);
+  const hamming::Sums s = hamming::Sums512(data);
+  const uint32_t pairs = hamming::LinePairs(s);  // P8 P8' in bits 1, 0, ...
   const unsigned mask = invert ? 0xFFu : 0x00u;
-  ecc_gen[0] = static_cast<unsigned char>(
-      (Pair(s, 3) << 6 | Pair(s, 2) << 4 | Pair(s, 1) << 2 | Pair(s, 0)) ^ mask);
-  ecc_gen[1] = static_cast<unsigned char>(UpperLineByte(s) ^ mask);
-  ecc_gen[2] = static_cast<unsigned char>(ColumnByte(s) ^ mask);
+  ecc_gen[0] = static_cast<unsigned char>(pairs ^ mask);
+  ecc_gen[1] = static_cast<unsigned char>((pairs >> 8) ^ mask);
+  // P4 P4' P2 P2' P1 P1' P2048 P2048'.
+  const uint32_t columns = hamming::ColumnParities(s, hamming::kColumnPairMasks);
+  ecc_gen[2] = static_cast<unsigned char>((columns | pairs >> 16) ^ mask);
 }
 
 void make_ecc_512(const unsigned char* data) {
-  const Sums s = hamming::SumsOf(data, 512);
-  ecc_gen[0] = static_cast<unsigned char>(Pair(s, 3) << 6 | Pair(s, 2) << 4 |
-                                          SwappedPair(s, 1) << 2 | SwappedPair(s, 0));
-  ecc_gen[1] = UpperLineByte(s);
-  ecc_gen[2] = ColumnByte(s);
+  const hamming::Sums s = hamming::Sums512(data);
+  const uint32_t pairs = hamming::LinePairs(s);
+  // P16/P16' and P8/P8' the other way round.
+  const uint32_t low = ((pairs & 0x05u) << 1) | ((pairs >> 1) & 0x05u);
+  ecc_gen[0] = static_cast<unsigned char>((pairs & 0xF0u) | low);
+  ecc_gen[1] = static_cast<unsigned char>(pairs >> 8);
+  ecc_gen[2] = static_cast<unsigned char>(
+      hamming::ColumnParities(s, hamming::kColumnPairMasks) | pairs >> 16);
 }

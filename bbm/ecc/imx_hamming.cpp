@@ -8,16 +8,12 @@ namespace {
 
 // The code of a block whose index has `indexBits` bits (see the header).
 uint32_t Code(const hamming::Sums& s, unsigned indexBits) {
-  static const unsigned kColumnMasks[6] = {0x55, 0xAA, 0x33, 0xCC, 0x0F, 0xF0};
-  uint32_t lines = 0;  // bit n = LPn, inverted
-  for (unsigned k = 0; k < indexBits; ++k) {
-    lines |= (hamming::Line(s, k, false) ^ 1u) << (2 * k);
-    lines |= (hamming::Line(s, k, true) ^ 1u) << (2 * k + 1);
-  }
-  uint32_t columns = 0;
-  for (unsigned n = 0; n < 6; ++n) columns |= (hamming::Column(s, kColumnMasks[n]) ^ 1u) << n;
-  const unsigned upper = 2 * indexBits - 2;  // LP2 and up
-  return lines >> 2 | columns << upper | (lines & 3u) << (upper + 6);
+  const uint32_t width = 2 * indexBits;
+  // Bit n = LPn, inverted: pair k is (LP(2k+1), LP(2k)).
+  const uint32_t lines = ~hamming::LinePairs(s) & ((1u << width) - 1u);
+  // CP0 .. CP5, inverted.
+  const uint32_t columns = ~hamming::ColumnParities(s, 0xF00FCC33AA55ull) & 0x3Fu;
+  return lines >> 2 | columns << (width - 2) | (lines & 3u) << (width + 4);
 }
 
 }  // namespace
@@ -29,7 +25,7 @@ void parity_code(char c, int* bits) {
 }
 
 int make_ecc_512byte(const unsigned char* data) {
-  return static_cast<int>(Code(hamming::SumsOf(data, 512), 9));
+  return static_cast<int>(Code(hamming::Sums512(data), 9));
 }
 
 int make_ecc_3byte(const unsigned char* data) {

@@ -126,22 +126,20 @@ Tally tally;
 
 // ---- device shapes ---------------------------------------------------------
 
-struct Shape {
-  uint32_t devBlocks, imageBlocks, pages, mainWords, spareWords;
-  uint8_t width;
-  uint32_t badMax;
-};
+// The construction record's device values: dev_blocks, image_blocks,
+// pages_per_blk, blk_bad_max, page_size and spare_size (words), dev_width.
+using Shape = bbmtest::SchemeGeometry;
 
-constexpr Shape kShapes[] = {
-    {2048, 4, 64, 2048, 64, 16, 40},  // the module's device, a short image
-    {256, 24, 4, 2048, 64, 16, 8},    // few pages per block
-    {128, 16, 16, 256, 8, 16, 6},     // small page
-    {64, 16, 8, 512, 16, 8, 4},       // 8-bit bus
-    {128, 8, 16, 2048, 64, 8, 8},     // 8-bit bus, large page
-    {64, 2, 128, 512, 16, 8, 4},      // many pages per block
-    {32, 48, 2, 512, 16, 8, 4},       // image larger than the device
-    {4, 4, 2, 2048, 64, 16, 40},      // fewer blocks than bad blocks allowed
-    {128, 2, 24, 1024, 32, 16, 8},    // 64 spare bytes on a 16-bit bus, 24 pages per block
+const Shape kShapes[] = {
+    {2048, 4, 64, 40, 2048, 64, 16},  // the module's device, a short image
+    {256, 24, 4, 8, 2048, 64, 16},    // few pages per block
+    {128, 16, 16, 6, 256, 8, 16},     // small page
+    {64, 16, 8, 4, 512, 16, 8},       // 8-bit bus
+    {128, 8, 16, 8, 2048, 64, 8},     // 8-bit bus, large page
+    {64, 2, 128, 4, 512, 16, 8},      // many pages per block
+    {32, 48, 2, 4, 512, 16, 8},       // image larger than the device
+    {4, 4, 2, 40, 2048, 64, 16},      // fewer blocks than bad blocks allowed
+    {128, 2, 24, 8, 1024, 32, 16},    // 64 spare bytes on a 16-bit bus, 24 pages per block
 };
 
 // ---- special features ---------------------------------------------------------
@@ -187,11 +185,18 @@ class FeatureSource {
       case 0:
         return in_.ConsumeIntegralInRange<uint32_t>(0, 8);
       case 1:
-        return in_.ConsumeIntegralInRange<uint32_t>(0, shape_.devBlocks + 2);
+        return in_.ConsumeIntegralInRange<uint32_t>(0, shape_.dev_blocks + 2);
       case 2: {
-        const uint32_t edges[] = {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu, 0xFFFFu, 0x10000u,
-                                  shape_.devBlocks, shape_.imageBlocks, shape_.pages,
-                                  shape_.devBlocks - shape_.badMax, shape_.devBlocks * shape_.pages};
+        const uint32_t edges[] = {0xFFFFFFFFu,
+                                  0x80000000u,
+                                  0x7FFFFFFFu,
+                                  0xFFFFu,
+                                  0x10000u,
+                                  shape_.dev_blocks,
+                                  shape_.image_blocks,
+                                  shape_.pages_per_blk,
+                                  shape_.dev_blocks - shape_.blk_bad_max,
+                                  shape_.dev_blocks * shape_.pages_per_blk};
         return edges[in_.ConsumeIntegralInRange<size_t>(0, std::size(edges) - 1)];
       }
       case 3:
@@ -268,16 +273,27 @@ class Run {
         if (harness_.PowerUp(bad, true)) return;
         if (c == 1) ++tally.runs[id].second;
         Queries();
+        // An operation that raised ends; the host may go on with the next.
         const int ops = in_.ConsumeIntegralInRange(1, 4);
-        for (int k = 0; k < ops; ++k) Operation();
+        for (int k = 0; k < ops; ++k) {
+          try {
+            Operation();
+          } catch (const HostErrorRaised& e) {
+            Count(id, e);
+          }
+        }
         // Power-down reads the marks again when the scheme reads them.
         if (detection_ != 0 && !Detect(bad)) return;
       }
       TranslateAny();
     } catch (const HostErrorRaised& e) {
       // A legitimate end of the run; the scheme is destroyed below.
-      ++tally.raised[id][std::to_string(e.code) + " " + e.text];
+      Count(id, e);
     }
+  }
+
+  static void Count(uint32_t id, const HostErrorRaised& e) {
+    ++tally.raised[id][std::to_string(e.code) + " " + e.text];
   }
 
   // Destroys the scheme (also after a raise) and checks what it left.
@@ -298,29 +314,21 @@ class Run {
   // The shape, with the most bad blocks a socket may have taken from the
   // input now and then (the user may lower the device's figure).
   static bbmtest::SchemeGeometry Geometry(FuzzedDataProvider& in, const Shape& s) {
-    bbmtest::SchemeGeometry g;
-    const uint32_t badMax =
-        in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, s.devBlocks - 1) : s.badMax;
-    g.dev_blocks = s.devBlocks;
-    g.image_blocks = s.imageBlocks;
-    g.pages_per_blk = s.pages;
-    g.blk_bad_max = badMax;
-    g.page_size = s.mainWords;
-    g.spare_size = s.spareWords;
-    g.dev_width = s.width;
+    bbmtest::SchemeGeometry g = s;
+    if (in.ConsumeBool()) g.blk_bad_max = in.ConsumeIntegralInRange<uint32_t>(0, s.dev_blocks - 1);
     return g;
   }
 
   uint32_t PageBytes() const { return harness_.Geometry().PageBytes(); }
-  uint32_t BlockBytes() const { return PageBytes() * shape_.pages; }
-  uint32_t WordBytes() const { return shape_.width / 8u; }
+  uint32_t BlockBytes() const { return PageBytes() * shape_.pages_per_blk; }
+  uint32_t WordBytes() const { return shape_.dev_width / 8u; }
 
   void SetUpHost() {
     sim::SimHost& host = harness_.Host();
     host.SetFeatureSource(
         [this](const std::string& name, uint32_t* value) { return features_.Answer(name, value); });
     if (in_.ConsumeBool()) {
-      const uint32_t image = shape_.imageBlocks * BlockBytes();
+      const uint32_t image = shape_.image_blocks * BlockBytes();
       const uint32_t sizes[] = {image, image - 1, image + 1, 0, BlockBytes(), 0xFFFFFFFFu};
       harness_.SetImageSize(sizes[in_.ConsumeIntegralInRange<size_t>(0, std::size(sizes) - 1)]);
     }
@@ -335,9 +343,10 @@ class Run {
   bbmtest::BadBlocks BadLists() {
     bbmtest::BadBlocks bad;
     for (std::vector<uint32_t>& list : bad) {
-      const uint32_t n = in_.ConsumeIntegralInRange<uint32_t>(0, std::min(harness_.Geometry().blk_bad_max + 3, shape_.devBlocks));
+      const uint32_t n = in_.ConsumeIntegralInRange<uint32_t>(
+          0, std::min(harness_.Geometry().blk_bad_max + 3, shape_.dev_blocks));
       for (uint32_t k = 0; k < n; ++k) {
-        const uint32_t b = in_.ConsumeIntegralInRange<uint32_t>(0, shape_.devBlocks - 1);
+        const uint32_t b = in_.ConsumeIntegralInRange<uint32_t>(0, shape_.dev_blocks - 1);
         if (std::find(list.begin(), list.end(), b) == list.end()) list.push_back(b);
       }
     }
@@ -360,13 +369,13 @@ class Run {
       SpecialMark(bad);
       return true;
     }
-    const Devices devices(in_, bad, shape_.mainWords + shape_.spareWords);
+    const Devices devices(in_, bad, shape_.page_size + shape_.spare_size);
     if (style == BBMARK_TABLE) {
       TableReads(s, devices);
     } else {
       PageChecks(s, devices);
     }
-    std::vector<unsigned char> map(shape_.devBlocks, 0);
+    std::vector<unsigned char> map(shape_.dev_blocks, 0);
     if (s.BB_GetBadBlockInfo(map.data()) == 0) {
       if (detection_ == 1) return false;
       SpecialMark(bad);
@@ -374,7 +383,7 @@ class Run {
     }
     for (uint32_t socket = 0; socket < 4; ++socket) {
       bad[socket].clear();
-      for (uint32_t b = 0; b < shape_.devBlocks; ++b) {
+      for (uint32_t b = 0; b < shape_.dev_blocks; ++b) {
         if (map[b] & (1u << socket)) bad[socket].push_back(b);
       }
     }
@@ -386,7 +395,8 @@ class Run {
     std::vector<std::vector<uint16_t>> pages(4, std::vector<uint16_t>(words));
     uint16_t* p[4] = {pages[0].data(), pages[1].data(), pages[2].data(), pages[3].data()};
     const int n = s.BB_TableGetNumPages();
-    for (int i = 0; i < n && static_cast<uint32_t>(i) < shape_.pages * shape_.devBlocks; ++i) {
+    for (int i = 0; i < n && static_cast<uint32_t>(i) < shape_.pages_per_blk * shape_.dev_blocks;
+         ++i) {
       int block = 0;
       int page = 0;
       s.BB_TableQueryPage(i, block, page);
@@ -403,9 +413,11 @@ class Run {
     const uint32_t words = devices.PageWords();
     std::vector<uint16_t> expected(words), masks(words), results(words);
     const uint16_t active = BadBlockMgr::ActiveDUTMask();
-    for (uint32_t b = 0; b < shape_.devBlocks; ++b) {
+    for (uint32_t b = 0; b < shape_.dev_blocks; ++b) {
       const int block = static_cast<int>(b);
-      for (int p = 0; p < s.BB_MarkGetNumPages(block) && static_cast<uint32_t>(p) < shape_.pages; ++p) {
+      for (int p = 0;
+           p < s.BB_MarkGetNumPages(block) && static_cast<uint32_t>(p) < shape_.pages_per_blk;
+           ++p) {
         int page = 0;
         s.BB_MarkQueryPage(p, block, page, expected.data(), masks.data());
         // A socket's flag is set where its word differs from the expected
@@ -430,9 +442,9 @@ class Run {
     if (!s.HasSpecialBBmark()) return;
     const uint16_t* record = s.GetSpecialBBmark();
     if (record == nullptr) Finding("HasSpecialBBmark is true but GetSpecialBBmark is null");
-    const std::vector<unsigned char> spare(shape_.spareWords * WordBytes(), 0x00);
+    const std::vector<unsigned char> spare(shape_.spare_size * WordBytes(), 0x00);
     const unsigned char* spares[4] = {spare.data(), spare.data(), spare.data(), spare.data()};
-    SpecialBBmarkTestSpare(record, shape_.spareWords, spares, static_cast<uint32_t>(spare.size()),
+    SpecialBBmarkTestSpare(record, shape_.spare_size, spares, static_cast<uint32_t>(spare.size()),
                            WordBytes());
   }
 
@@ -456,7 +468,7 @@ class Run {
     BadBlockMgr& s = harness_.Scheme();
     const bool read = in_.ConsumeBool();
     const uint32_t count = read ? s.NumBlocksReadGet() : s.NumBlocksProgGet();
-    const uint32_t limit = std::min<uint32_t>(count, shape_.devBlocks + 2);
+    const uint32_t limit = std::min<uint32_t>(count, shape_.dev_blocks + 2);
     const uint32_t start = in_.ConsumeIntegralInRange<uint32_t>(0, limit);
     const uint32_t blocks = in_.ConsumeIntegralInRange<uint32_t>(1, 4);
     // Usually the window starts at its first block's image offset; now and
@@ -476,7 +488,7 @@ class Run {
     for (uint32_t b = start; b < end; ++b) {
       harness_.Translate(b);
       s.QueryExpOnChipECCState(b);
-      for (uint32_t p = 0; p < shape_.pages; ++p) {
+      for (uint32_t p = 0; p < shape_.pages_per_blk; ++p) {
         if (read) {
           ReadPage(s, b, p, window);
         } else {
@@ -492,7 +504,8 @@ class Run {
     const int patches = in_.ConsumeIntegralInRange(0, 4);
     for (int k = 0; k < patches && bytes != 0; ++k) {
       const uint32_t at = in_.ConsumeIntegralInRange<uint32_t>(0, bytes - 1);
-      const std::vector<uint8_t> patch = in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange(0, 256));
+      const std::vector<uint8_t> patch =
+          in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange(0, 256));
       const size_t n = std::min<size_t>(patch.size(), bytes - at);
       std::copy(patch.begin(), patch.begin() + static_cast<std::ptrdiff_t>(n), buffer.begin() + at);
     }

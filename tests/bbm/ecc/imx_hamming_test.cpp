@@ -8,11 +8,7 @@
 
 namespace {
 
-using hammingtest::BitParity;
-using hammingtest::BitPosition;
-using hammingtest::Block;
-using hammingtest::Bytes;
-using hammingtest::RandomBlock;
+using namespace hammingtest;
 
 int Code(const Bytes& d) {
   return d.size() == 3 ? make_ecc_3byte(d.data()) : make_ecc_512byte(d.data());
@@ -33,7 +29,8 @@ int Reference(const Bytes& d) {
   }
   uint32_t columns = 0;
   for (unsigned n = 0; n < 6; ++n) {
-    const unsigned p = BitParity(d, [&](unsigned, unsigned j) { return (kColumnBits[n] >> j) & 1u; });
+    const unsigned p =
+        BitParity(d, [&](unsigned, unsigned j) { return (kColumnBits[n] >> j) & 1u; });
     columns |= (p ^ 1u) << n;
   }
   return static_cast<int>(lines >> 2 | columns << (2 * k - 2) | (lines & 3u) << (2 * k + 4));
@@ -91,8 +88,9 @@ TEST(ImxHamming, EverySingleBitErrorIsLocated) {
       const uint32_t lines = (d & ((1u << upper) - 1)) << 2 | ((d >> (upper + 6)) & 3u);
       const uint32_t columns = (d >> upper) & 0x3Fu;
       const uint32_t pairs = (1u << (2 * k)) / 3;  // bits 0, 2, 4, ...
-      if (((lines ^ (lines >> 1)) & pairs) != pairs || ((columns ^ (columns >> 1)) & 0x15u) != 0x15u)
-        return BitPosition{0xFFFF, 0xFF};
+      const bool onePerPair = ((lines ^ (lines >> 1)) & pairs) == pairs &&
+                              ((columns ^ (columns >> 1)) & 0x15u) == 0x15u;
+      if (!onePerPair) return BitPosition{0xFFFF, 0xFF};
       BitPosition p{0, 0};
       for (unsigned b = 0; b < k; ++b) p.byte |= ((lines >> (2 * b + 1)) & 1u) << b;
       for (unsigned n = 0; n < 3; ++n) p.bit |= ((columns >> (2 * n + 1)) & 1u) << n;

@@ -9,11 +9,7 @@
 
 namespace {
 
-using hammingtest::BitParity;
-using hammingtest::BitPosition;
-using hammingtest::Block;
-using hammingtest::Bytes;
-using hammingtest::RandomBlock;
+using namespace hammingtest;
 using Six = std::array<uint8_t, 6>;
 using Three = std::array<uint8_t, 3>;
 
@@ -184,10 +180,9 @@ BitPosition Locate6(const Six& a, const Six& b, unsigned wordSize) {
 BitPosition Locate256(const uint8_t* a, const uint8_t* b) {
   const unsigned lines = static_cast<uint8_t>(a[0] ^ b[0]) << 8 | static_cast<uint8_t>(a[1] ^ b[1]);
   const unsigned columns = static_cast<uint8_t>(a[2] ^ b[2]) >> 2;
-  if (((lines ^ (lines >> 1)) & 0x5555u) != 0x5555u || ((columns ^ (columns >> 1)) & 0x15u) != 0x15u ||
-      (a[2] ^ b[2]) & 3u) {
-    return kNotLocated;
-  }
+  const bool onePerPair = ((lines ^ (lines >> 1)) & 0x5555u) == 0x5555u &&
+                          ((columns ^ (columns >> 1)) & 0x15u) == 0x15u && ((a[2] ^ b[2]) & 3u) == 0;
+  if (!onePerPair) return kNotLocated;
   unsigned byte = 0, bit = 0;
   for (unsigned n = 0; n < 8; ++n) byte |= ((lines >> (2 * n + 1)) & 1u) << n;
   for (unsigned n = 0; n < 3; ++n) bit |= ((columns >> (2 * n + 1)) & 1u) << n;
