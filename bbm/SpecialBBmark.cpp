@@ -110,6 +110,9 @@ uint16_t SpecialBBmarkTestSpare(const uint16_t* record, uint32_t maxEntries,
 const char* const kSpecialBBmarkWidthError = "device data width specified niether 16 nor 8!?";
 
 uint16_t* SpecialBBmarkAlloc(BadBlockMgr& scheme, uint32_t entries) {
+  if (entries == 0 || entries > 0x7FFFFFFFu) {
+    scheme.RaiseError(LM_ERR_CONFIG, "No enough memory for special bad block mark");
+  }
   uint16_t* record = static_cast<uint16_t*>(
       scheme.HostAllocOrRaise(entries * sizeof(uint16_t), "special bad block mark"));
   SpecialBBmarkClear(record, entries);
