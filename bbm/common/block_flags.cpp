@@ -42,7 +42,9 @@ void PartitionDataFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_
   for (uint32_t p = 0; p < set.count; ++p) {
     if (!set.Used(p)) continue;
     if (checker != nullptr) bbm::PartitionDataRangeCheck(*checker, set, p);
-    if (set.length[p] == 0) continue;
-    BlockFlagsSetRange(api, set.start[p], set.start[p] + set.length[p] - 1, 1);
+    // Data flags stop at the device end whatever the length says.
+    const uint64_t dataEnd = set.DataEnd(p) < devBlocks ? set.DataEnd(p) : devBlocks;
+    if (dataEnd <= set.start[p]) continue;
+    BlockFlagsSetRange(api, set.start[p], static_cast<uint32_t>(dataEnd - 1), 1);
   }
 }

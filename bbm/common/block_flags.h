@@ -43,7 +43,7 @@ void PartitionGapFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_t
 
 // Every device block first gets the no-data flag (increasing order), then
 // the data blocks of each used partition, in partition order, get the data
-// flag (start to start + length - 1). With a `checker`, each used
+// flag (start to start + length - 1, never past the device end). With a `checker`, each used
 // partition's start and data end are checked (PartitionDataRangeCheck)
 // just before its data flags. No commit.
 void PartitionDataFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_t devBlocks,

@@ -62,6 +62,7 @@ void PartitionMapsAlloc(BadBlockMgr& scheme, uint32_t* maps[4]) {
     }
     maps[s] = static_cast<uint32_t*>(
         scheme.HostAllocOrRaise(scheme.m_dev_blocks * 4, "partition block map"));
+    for (uint32_t b = 0; b < scheme.m_dev_blocks; ++b) maps[s][b] = kPartUnused;
   }
 }
 
@@ -90,7 +91,10 @@ bool PartitionMapsBuild(BadBlockMgr& scheme, const PartitionSet& set, uint32_t* 
   return noSocketLeft;
 }
 
-void PartitionMapsTranslate(uint32_t* const maps[4], uint32_t logical, uint32_t phys[4]) {
+void PartitionMapsTranslate(const BadBlockMgr& scheme, uint32_t* const maps[4], uint32_t logical,
+                            uint32_t phys[4]) {
+  if (maps[0] == nullptr) scheme.RaiseError(LM_ERR_ASSERT, "not intialized");
+  if (logical >= scheme.m_dev_blocks) scheme.RaiseError(LM_ERR_OUT_OF_RANGE, nullptr);
   for (uint32_t s = 0; s < BadBlockMgr::kSockets; ++s) phys[s] = maps[s][logical];
 }
 

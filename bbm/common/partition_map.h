@@ -68,8 +68,9 @@ struct PartitionMapRules {
   const char* startAssert = "assert failed: logBlock>=0";
 };
 
-// Takes each missing table (m_dev_blocks entries) from the host; 553 when
-// the host has no memory for one.
+// Takes each missing table (m_dev_blocks entries) from the host, every
+// entry 0xFFFFFFFF until the first build; 553 when the host has no memory
+// for one.
 void PartitionMapsAlloc(BadBlockMgr& scheme, uint32_t* maps[4]);
 // Returns every table to the host.
 void PartitionMapsFree(BadBlockMgr& scheme, uint32_t* maps[4]);
@@ -81,7 +82,9 @@ bool PartitionMapsBuild(BadBlockMgr& scheme, const PartitionSet& set, uint32_t* 
                         uint32_t* partBad, uint32_t stride,
                         const PartitionMapRules& rules = PartitionMapRules());
 
-// phys[s] = maps[s][logical], no range check.
-void PartitionMapsTranslate(uint32_t* const maps[4], uint32_t logical, uint32_t phys[4]);
+// phys[s] = maps[s][logical]. A logical block past the tables is error 40
+// (no text); tables not yet taken are error 32.
+void PartitionMapsTranslate(const BadBlockMgr& scheme, uint32_t* const maps[4], uint32_t logical,
+                            uint32_t phys[4]);
 
 }  // namespace bbm

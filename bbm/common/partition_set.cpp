@@ -73,8 +73,10 @@ void PartitionDataRangeCheck(BadBlockMgr& scheme, const PartitionSet& set, uint3
   if (static_cast<int32_t>(start) < 0 || start > scheme.m_dev_blocks) {
     scheme.RaiseError(LM_ERR_CONFIG, "Partition Start Address is invalid value.");
   }
-  const uint32_t end = start + set.length[p];
-  if (static_cast<int32_t>(end) < 0 || end > scheme.m_dev_blocks) {
+  // The sum is taken without wrapping: a length that wraps it back into
+  // the device would flag blocks up to the top of the 32-bit range.
+  const uint64_t end = set.DataEnd(p);
+  if (static_cast<int32_t>(static_cast<uint32_t>(end)) < 0 || end > scheme.m_dev_blocks) {
     scheme.RaiseError(LM_ERR_CONFIG, "Partition Length is invalid value.");
   }
 }

@@ -80,7 +80,8 @@ void PartitionSetRead(BadBlockMgr& scheme, const PartitionSet& set, const Partit
 
 // 553 "Partition Start Address is invalid value." when partition p's start
 // is negative as a signed value or above the device's block count, and 553
-// "Partition Length is invalid value." when start + length is (32-bit sum).
+// "Partition Length is invalid value." when start + length is (taken
+// without wrapping).
 void PartitionDataRangeCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p);
 
 // Refuses, with 553, layouts the flags and maps cannot serve: a used

@@ -19,7 +19,7 @@ const BBMgr_QmpFamily::MarkRecordRule BBMgr_QmpFamily::kUserCodes64 = {
     &Entries64, &SpecialBBmarkSetUserCodes};
 
 void BBMgr_QmpFamily::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) {
-  bbm::PartitionMapsTranslate(m_block_map, logBlock, phys);
+  bbm::PartitionMapsTranslate(*this, m_block_map, logBlock, phys);
 }
 
 uint32_t BBMgr_QmpFamily::NumBlocksProgGet() { return m_dev_blocks; }

@@ -29,7 +29,7 @@ class BBMgr_QmpFamily : public BBMgr_Qualcomm {
   static constexpr uint32_t kParts = bbm::kQmpPartitions;
 
   using BBMgr_Skip::BlockNumTranslate;
-  // phys[s] = the socket's map at the logical block; no range check.
+  // phys[s] = the socket's map at the logical block; past the device: 40.
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
   // The whole device: m_dev_blocks.
   uint32_t NumBlocksProgGet() override;

@@ -63,13 +63,7 @@ void BBMgr_PhoenixSkipType::Initialize() {
   BlockFlagsSetRange(m_flashapi_p, lastData + 1, m_part_end[1], 0);
   m_flashapi_p->BlockFlagsCommit();
 
-  const bool fresh = m_block_map[0] == nullptr;
   bbm::PartitionMapsAlloc(*this, m_block_map);
-  if (fresh) {
-    for (uint32_t s = 0; s < kSockets; ++s) {
-      for (uint32_t b = 0; b < m_dev_blocks; ++b) m_block_map[s][b] = bbm::kPartUnused;
-    }
-  }
 
   if (m_dev_word_size == 2) {
     EventLog(
@@ -79,8 +73,7 @@ void BBMgr_PhoenixSkipType::Initialize() {
 }
 
 void BBMgr_PhoenixSkipType::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) {
-  if (logBlock >= m_dev_blocks) RaiseError(LM_ERR_OUT_OF_RANGE, nullptr);
-  bbm::PartitionMapsTranslate(m_block_map, logBlock, phys);
+  bbm::PartitionMapsTranslate(*this, m_block_map, logBlock, phys);
 }
 
 uint32_t BBMgr_PhoenixSkipType::NumBlocksProgGet() {

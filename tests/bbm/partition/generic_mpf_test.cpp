@@ -40,6 +40,8 @@ TEST(GenericMpf, PartitionRangesCheckedAfterTheWholeDeviceIsFlagged) {
   } const cases[] = {
       {"data up to the device end", {{2040, 2047, 8}}, nullptr},
       {"one block more", {{2040, 2048, 9}}, "Partition Length is invalid value."},
+      {"a length that wraps the sum into the device", {{1, 9, 0xFFFFFFFFu}},
+       "Partition Length is invalid value."},
       {"a start past the device end", {{0, 9, 8}, {2049, 0xFFFFFFFFu, 0}},
        "Partition Start Address is invalid value."},
       {"a start on the device end, length 0", {{2048, 2048, 0}}, nullptr},

@@ -239,6 +239,8 @@ TEST(QmpFamily, ListedBlocksOutsideAPartitionNeitherCountNorShiftIt) {
   EXPECT_EQ(h.Translate(10), (Phys{10, 10, 10, 10}));
   EXPECT_EQ(h.Translate(19), (Phys{19, 19, 21, 19}));
   EXPECT_TRUE(h.SocketFails().empty());
+  // The maps cover the device's blocks and no more.
+  ExpectError(SchemeHarness::Raised([&] { h.Translate(2048); }), 40, "");
 }
 
 TEST(QmpFamily, ASecondInitializeFlagsAgainAndKeepsMapsAndRecord) {
