@@ -139,6 +139,7 @@ const Shape kShapes[] = {
     {64, 2, 128, 4, 512, 16, 8},      // many pages per block
     {32, 48, 2, 4, 512, 16, 8},       // image larger than the device
     {4, 4, 2, 40, 2048, 64, 16},      // fewer blocks than bad blocks allowed
+    {128, 2, 24, 8, 1024, 32, 16},    // 64 spare bytes on a 16-bit bus, 24 pages per block
 };
 
 // ---- special features ---------------------------------------------------------
