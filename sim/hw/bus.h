@@ -47,6 +47,10 @@ class Bus {
     BusDevice* device;
   };
   BusDevice* Find(uintptr_t addr);
+  // Out of the way of the accesses that hit the last range.
+  [[gnu::noinline]] BusDevice* Search(uintptr_t addr);
+  [[gnu::noinline]] uint32_t UnmappedRead(uintptr_t addr, unsigned width);
+  [[gnu::noinline]] void UnmappedWrite(uintptr_t addr, unsigned width, uint32_t value);
 
   std::vector<Range> ranges_;
   size_t last_ = 0;  // index of the range that answered last
