@@ -1,5 +1,7 @@
 #include "sim/hw/fpga_controller.h"
 
+#include <cstring>
+
 #include "sim/hw/nand_chip.h"
 
 namespace sim {
@@ -338,6 +340,7 @@ uint32_t FpgaController::BramRead(uint32_t addr, unsigned width) const {
 }
 
 void FpgaController::BramWrite(uint32_t addr, unsigned width, uint32_t value) {
+  ++bram_writes_;
   const uint32_t off = addr - addr::kFpgaBase;
   uint32_t& word = bram_[((off - kBramOff) & (kBramBytes - 1)) / 4];
   if (width == 32) {
@@ -467,11 +470,17 @@ uint16_t FpgaController::BufferUnit(bool second, uint32_t unit) const {
   return static_cast<uint16_t>((word >> (24 - 8 * (byte & 3))) & 0xFFu);
 }
 
-std::vector<uint16_t>& FpgaController::BufferUnits(bool second) {
+// Kept from one command to the next while the block RAM and the layout
+// stay the same (a blank check compares every page with one buffer).
+const std::vector<uint16_t>& FpgaController::BufferUnits(bool second) {
   const uint32_t units = SmUnits();
+  const uint32_t base = second ? (FpgaRevision() >= 4 ? 0x4000u : 0x1000u) : 0u;
+  const BufferKey key{bram_writes_, base, units, SmWidth()};
+  if (buffer_valid_ && key == buffer_key_) return buffer_units_;
+  buffer_key_ = key;
+  buffer_valid_ = true;
   buffer_units_.resize(units);
   uint16_t* out = buffer_units_.data();
-  const uint32_t base = second ? (FpgaRevision() >= 4 ? 0x4000u : 0x1000u) : 0u;
   if (SmWidth() == 16 && base + 2 * units <= kBramBytes) {
     // Two units a word, the upper one first.
     const uint32_t* word = bram_.data() + base / 4;
@@ -540,8 +549,10 @@ void FpgaController::SmProgram(unsigned dut_mask, bool second) {
   SmCommandCycle(dut_mask, 0x80);
   SmAddress(dut_mask, second);
   const uint32_t units = SmUnits();
-  std::vector<uint16_t>& data = BufferUnits(second);
-  for (uint16_t& v : data) v = static_cast<uint16_t>(v & data_mask);
+  const std::vector<uint16_t>& buffer = BufferUnits(second);
+  std::vector<uint16_t>& data = read_units_;
+  data.resize(units);
+  for (uint32_t u = 0; u < units; ++u) data[u] = static_cast<uint16_t>(buffer[u] & data_mask);
   for (unsigned n = 0; n < 4; ++n)
     if (dut_mask & (1u << n)) ChipWriteData(n, data.data(), units);
   SmCommandCycle(dut_mask, 0x10);
@@ -581,6 +592,9 @@ void FpgaController::SmCompare(unsigned dut_mask, bool second) {
   for (unsigned n = 0; n < 4; ++n) {
     if ((ready & (1u << n)) == 0) continue;
     ChipReadData(n, read_units_.data(), units);
+    // An unchanged page (erased against an erased buffer, most of all)
+    // needs no walk.
+    if (std::memcmp(read_units_.data(), expected.data(), units * sizeof(uint16_t)) == 0) continue;
     for (uint32_t u = 0; u < units; ++u) {
       const uint32_t diff = (read_units_[u] ^ expected[u]) & compare;
       if (diff != 0) errors[n] += BitCount(diff);

@@ -188,7 +188,7 @@ class FpgaController : public ProgrammerRegisters {
   void SmWaitReady(unsigned dut_mask);
   uint16_t BufferUnit(bool second, uint32_t unit) const;
   // The units of the command's length from the chosen page buffer.
-  std::vector<uint16_t>& BufferUnits(bool second);
+  const std::vector<uint16_t>& BufferUnits(bool second);
   uint32_t SmUnits() const;
   unsigned SmWidth() const;
 
@@ -208,8 +208,21 @@ class FpgaController : public ProgrammerRegisters {
   std::vector<uint32_t> bram_;          // 0x10000 .. 0x17FFF, by word
 
   bool fast_ = true;
-  std::vector<uint16_t> buffer_units_;  // scratch of the state machine
-  std::vector<uint16_t> read_units_;
+  // What BufferUnits made last, and from what.
+  struct BufferKey {
+    uint64_t bram_writes;
+    uint32_t base;
+    uint32_t units;
+    unsigned width;
+    bool operator==(const BufferKey& o) const {
+      return bram_writes == o.bram_writes && base == o.base && units == o.units && width == o.width;
+    }
+  };
+  uint64_t bram_writes_ = 0;
+  BufferKey buffer_key_{};
+  bool buffer_valid_ = false;
+  std::vector<uint16_t> buffer_units_;
+  std::vector<uint16_t> read_units_;  // scratch of the state machine
   uint32_t sm_busy_polls_ = 2;
   uint32_t sm_busy_left_ = 0;
   uint8_t sm_dut_busy_ = 0;

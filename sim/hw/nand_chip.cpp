@@ -719,7 +719,9 @@ void NandChip::FreeBlockPages(uint32_t block) {
 }
 
 void NandChip::ReadInto(const uint8_t* src) {
-  if (!src) {
+  if (!src && unit_mask_ == 0xFFFF) {
+    std::memset(page_reg_.data(), 0xFF, page_reg_.size() * sizeof(uint16_t));
+  } else if (!src) {
     std::fill(page_reg_.begin(), page_reg_.end(), unit_mask_);
   } else if (unit_bytes_ == 2) {
     uint16_t* dst = page_reg_.data();
