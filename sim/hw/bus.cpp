@@ -21,10 +21,12 @@ void Bus::Unmap(BusDevice* device) {
   ranges_.erase(std::remove_if(ranges_.begin(), ranges_.end(),
                                [device](const Range& r) { return r.device == device; }),
                 ranges_.end());
+  if (last_.device == device) last_ = Range{};
 }
 
 void Bus::Clear() {
   ranges_.clear();
+  last_ = Range{};
   faults_.clear();
   ResetCounts();
 }
@@ -32,18 +34,14 @@ void Bus::Clear() {
 BusDevice* Bus::Find(uintptr_t addr) {
   // Accesses come in runs on one device (block RAM, a data port): try the
   // range of the last hit first.
-  if (last_ < ranges_.size()) {
-    const Range& r = ranges_[last_];
-    if (addr >= r.base && addr - r.base < r.size) return r.device;
-  }
+  if (addr - last_.base < last_.size) return last_.device;
   return Search(addr);
 }
 
 BusDevice* Bus::Search(uintptr_t addr) {
-  for (size_t i = 0; i < ranges_.size(); ++i) {
-    const Range& r = ranges_[i];
+  for (const Range& r : ranges_) {
     if (addr >= r.base && addr - r.base < r.size) {
-      last_ = i;
+      last_ = r;
       return r.device;
     }
   }

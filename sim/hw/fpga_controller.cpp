@@ -216,14 +216,22 @@ void FpgaController::DiesWrite(unsigned dut, Cycle cycle, uint16_t value) {
 // A DUT's cycles are independent of the other DUTs', so the state machine
 // makes a page's data cycles DUT by DUT; a single die takes them as one run
 // where it can.
+// Where the chip declines a run, one cycle goes the full way and the rest
+// is offered again.
 void FpgaController::ChipWriteData(unsigned dut, const uint16_t* values, uint32_t count) {
-  if (fast_ && single_[dut] != nullptr && single_[dut]->WriteRun(values, count)) return;
-  for (uint32_t u = 0; u < count; ++u) ChipWrite(dut, Cycle::kData, values[u]);
+  NandChip* chip = fast_ ? single_[dut] : nullptr;
+  for (uint32_t u = 0; u < count; ++u) {
+    if (chip != nullptr && chip->WriteRun(values + u, count - u)) return;
+    ChipWrite(dut, Cycle::kData, values[u]);
+  }
 }
 
 void FpgaController::ChipReadData(unsigned dut, uint16_t* out, uint32_t count) {
-  if (fast_ && single_[dut] != nullptr && single_[dut]->ReadRun(out, count)) return;
-  for (uint32_t u = 0; u < count; ++u) out[u] = ChipRead(dut);
+  NandChip* chip = fast_ ? single_[dut] : nullptr;
+  for (uint32_t u = 0; u < count; ++u) {
+    if (chip != nullptr && chip->ReadRun(out + u, count - u)) return;
+    out[u] = ChipRead(dut);
+  }
 }
 
 // The dies of a DUT share its ready/busy line, selected or not.

@@ -18,6 +18,12 @@ struct NandChip::Block {
 
 namespace {
 
+uint64_t LoadBe64(const uint8_t* p) {
+  uint64_t w = 0;
+  for (int k = 0; k < 8; ++k) w = (w << 8) | p[k];
+  return w;
+}
+
 bool AllOnes(const uint8_t* bytes, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     if (bytes[i] != 0xFF) return false;
@@ -132,9 +138,11 @@ void NandChip::Refresh() {
   if (!fast_ || !present_ || !powered_ || ce_high_ || busy_ || trace_capacity_ != 0) return;
   const uint64_t room = next_event_ > clock_ + 1 ? next_event_ - clock_ - 1 : 0;
   const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(page_units_, uint64_t{ptr_} + room));
-  if (seq_ == Seq::kNone && out_ == Out::kPage && unit_bytes_ == 2) {
+  if (unit_bytes_ != 2) return;
+  if (seq_ == Seq::kNone && out_ == Out::kPage) {
     read_end_ = end;
-  } else if (seq_ == Seq::kProgData) {
+  } else if (seq_ == Seq::kProgData && prog_data_ && otp_progress_ == 0) {
+    // After the first data cycle: a data cycle has nothing left to note.
     write_end_ = end;
   }
 }
@@ -376,12 +384,9 @@ bool NandChip::ReadRun(uint16_t* out, uint32_t count) {
 bool NandChip::WriteRun(const uint16_t* values, uint32_t count) {
   if (uint64_t{ptr_} + count > write_end_) return false;
   if (count == 0) return true;
-  uint16_t* dst = page_reg_.data() + ptr_;
-  for (uint32_t i = 0; i < count; ++i) dst[i] = values[i] & unit_mask_;
+  std::copy(values, values + count, page_reg_.data() + ptr_);
   ptr_ += count;
   clock_ += count;
-  otp_progress_ = 0;
-  prog_data_ = true;
   return true;
 }
 
@@ -597,13 +602,15 @@ void NandChip::Program() {
   }
   if (RegisterAllOnes()) return;
   uint8_t* page = otp_mode_ ? OtpPage(row) : PageCopy(row);
+  const uint16_t* reg = page_reg_.data();
+  const uint32_t units = page_units_;
   if (unit_bytes_ == 2) {
-    for (uint32_t i = 0; i < page_units_; ++i) {
-      page[2 * i] &= static_cast<uint8_t>(page_reg_[i] >> 8);
-      page[2 * i + 1] &= static_cast<uint8_t>(page_reg_[i]);
+    for (uint32_t i = 0; i < units; ++i) {
+      page[2 * i] &= static_cast<uint8_t>(reg[i] >> 8);
+      page[2 * i + 1] &= static_cast<uint8_t>(reg[i]);
     }
   } else {
-    for (uint32_t i = 0; i < page_units_; ++i) page[i] &= static_cast<uint8_t>(page_reg_[i]);
+    for (uint32_t i = 0; i < units; ++i) page[i] &= static_cast<uint8_t>(reg[i]);
   }
   if (!otp_mode_) PutPage(row, page);
 }
@@ -726,9 +733,15 @@ void NandChip::ReadInto(const uint8_t* src) {
   } else if (unit_bytes_ == 2) {
     uint16_t* dst = page_reg_.data();
     const uint32_t units = page_units_;
-    for (uint32_t i = 0; i < units; ++i) {
-      dst[i] = static_cast<uint16_t>((uint32_t{src[2 * i]} << 8) | src[2 * i + 1]);
+    uint32_t i = 0;
+    for (; i + 4 <= units; i += 4) {  // four units from eight bytes at once
+      const uint64_t w = LoadBe64(src + 2 * i);
+      dst[i] = static_cast<uint16_t>(w >> 48);
+      dst[i + 1] = static_cast<uint16_t>(w >> 32);
+      dst[i + 2] = static_cast<uint16_t>(w >> 16);
+      dst[i + 3] = static_cast<uint16_t>(w);
     }
+    for (; i < units; ++i) dst[i] = static_cast<uint16_t>((uint32_t{src[2 * i]} << 8) | src[2 * i + 1]);
   } else {
     for (uint32_t i = 0; i < page_units_; ++i) page_reg_[i] = src[i];
   }

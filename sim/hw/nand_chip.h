@@ -241,11 +241,12 @@ class NandChip {
   // ---- Runs of data cycles (the controller's state machine). ----
   // The effect of `count` ReadData() calls in a row, their values put in
   // `out`, when each of them would only return the next unit of the page
-  // register: the chip selected, ready and in page data output, the run
+  // register: an x16 chip selected, ready and in page data output, the run
   // inside the page, the trace off, no event due. Otherwise false, with
   // nothing done: the caller makes the cycles one by one.
   bool ReadRun(uint16_t* out, uint32_t count);
-  // The same for `count` WriteData() calls in a program's data phase.
+  // The same for `count` WriteData() calls in a program's data phase,
+  // after its first data cycle.
   bool WriteRun(const uint16_t* values, uint32_t count);
   // The short paths on (the default) or off; off, every cycle takes the
   // full path and the runs answer false.
@@ -428,8 +429,13 @@ class NandChip {
   uint32_t unit_bytes_;
   uint16_t unit_mask_;
   bool fast_ = true;
-  uint32_t read_end_ = 0;   // short-path bounds of the pointer (see Refresh)
+  // What a short-path cycle touches, together: the data pointer, its
+  // bounds (see Refresh), the clock and the page register.
+  uint32_t ptr_ = 0;
+  uint32_t read_end_ = 0;
   uint32_t write_end_ = 0;
+  uint64_t clock_ = 0;
+  std::vector<uint16_t> page_reg_;
 
   // Array and counters. The store outlives the blocks that refer to it.
   std::shared_ptr<PageStore> store_;
@@ -452,7 +458,6 @@ class NandChip {
   bool hung_ = false;
   bool fail_ = false;
   bool otp_mode_ = false;
-  uint64_t clock_ = 0;
   uint64_t ready_at_ = 0;
   uint64_t next_event_ = UINT64_MAX;
   Seq seq_ = Seq::kNone;
@@ -465,12 +470,10 @@ class NandChip {
   bool addr_latched_ = false;
   uint32_t latched_col_ = 0;
   uint32_t latched_row_ = 0;
-  uint32_t ptr_ = 0;
   size_t id_index_ = 0;
   bool prog_data_ = false;
   bool column_warned_ = false;
   size_t otp_progress_ = 0;
-  std::vector<uint16_t> page_reg_;
 
   // Faults.
   std::vector<uint32_t> fail_program_rows_;
@@ -499,9 +502,7 @@ inline uint16_t NandChip::ReadData() {
 inline void NandChip::WriteData(uint16_t value) {
   if (ptr_ < write_end_) {
     ++clock_;
-    otp_progress_ = 0;
-    page_reg_[ptr_++] = value & unit_mask_;
-    prog_data_ = true;
+    page_reg_[ptr_++] = value;
     return;
   }
   WriteDataCycle(value);
