@@ -8,8 +8,9 @@
 //   GOAL <figure> <value> <unit> <comparison> <goal>
 //
 // where <comparison> is ">=" (the value must reach the goal) or "<=" (it
-// must stay at or below it). scripts/bench collects these lines into its
-// table of figures, goals and verdicts.
+// must stay at or below it); a figure reported with ReportFigure has no
+// goal and prints "-" for both. scripts/bench collects these lines into
+// its table of figures, goals and verdicts.
 #pragma once
 
 #include <cstdio>
@@ -23,6 +24,7 @@ struct Figure {
   std::string unit;
   double goal = 0;
   bool atLeast = true;  // true: value >= goal meets it; false: value <= goal
+  bool hasGoal = true;
 };
 
 class Figures {
@@ -34,6 +36,10 @@ class Figures {
   void Set(const std::string& name, const Figure& f) { figures_[name] = f; }
   ~Figures() {
     for (const auto& [name, f] : figures_) {
+      if (!f.hasGoal) {
+        std::printf("GOAL\t%s\t%.6g\t%s\t-\t-\n", name.c_str(), f.value, f.unit.c_str());
+        continue;
+      }
       std::printf("GOAL\t%s\t%.6g\t%s\t%s\t%.6g\n", name.c_str(), f.value, f.unit.c_str(),
                   f.atLeast ? ">=" : "<=", f.goal);
     }
@@ -48,7 +54,12 @@ class Figures {
 // reached when value >= goal if atLeast, else when value <= goal.
 inline void ReportGoal(const std::string& figure, double value, const std::string& unit,
                        double goal, bool atLeast) {
-  Figures::Instance().Set(figure, Figure{value, unit, goal, atLeast});
+  Figures::Instance().Set(figure, Figure{value, unit, goal, atLeast, true});
+}
+
+// Records `value` (in `unit`) for `figure`, a figure shown without a goal.
+inline void ReportFigure(const std::string& figure, double value, const std::string& unit) {
+  Figures::Instance().Set(figure, Figure{value, unit, 0, true, false});
 }
 
 }  // namespace benchgoal

@@ -54,6 +54,61 @@ struct DEVPARMS {
 };
 static_assert(sizeof(DEVPARMS) == 84, "DEVPARMS is 21 words");
 
+// Bits of DEVPARMS::m_apiFlags.
+namespace api_flags {
+constexpr uint32_t kTwoByteRead = 1u << 0;  // the read command has a second byte
+// Also a two-byte read; besides, external interrupts are masked during
+// 8-bit gang data transfers and the read's second byte goes out again
+// after its ready wait.
+constexpr uint32_t kReadConfirmAgain = 1u << 4;
+// Either of them: a large-page device, whose read is confirmed and whose
+// spare area follows the main area in the column space.
+constexpr uint32_t kReadConfirm = kTwoByteRead | kReadConfirmAgain;
+constexpr uint32_t kAddressIntMask = 1u << 8;        // interrupts masked around address cycles
+constexpr uint32_t kProgStatusEveryPage = 1u << 12;  // program status right after every page
+constexpr uint32_t kCePulseAfterCommand = 1u << 16;  // chip enable high and low after a command
+constexpr uint32_t kReadyBitGiven = 1u << 23;        // the ready bit is 1 << bits 22-20
+constexpr uint32_t kReadyBitShift = 20;
+constexpr uint32_t kReadyBitField = 0x7;
+}  // namespace api_flags
+
+// Bits of DEVPARMS::m_algFlags (the flags word).
+namespace alg_flags {
+constexpr uint32_t kResetBeforeProgram = 1u << 0;
+constexpr uint32_t kResetDieInIdLoop = 1u << 1;       // after every pass of the ID check loop
+constexpr uint32_t kResetBeforeRead = 1u << 2;
+constexpr uint32_t kResetDeviceAfterErase = 1u << 3;  // once per erase run, not per block
+constexpr uint32_t kResetDieAfterVerify = 1u << 4;    // after every verified block
+constexpr uint32_t kGangFFBeforeDutSwitch = 1u << 5;  // 0xFF on the gang data port first
+constexpr uint32_t kResetBeforeMarkRead = 1u << 6;    // default detection style
+constexpr uint32_t kBusyPollShift = 8;                // bits 11-8: busy-poll code
+constexpr uint32_t kBusyPollField = 0xF;
+}  // namespace alg_flags
+
+// Bits of DEVPARMS::m_devOptions (the die word).
+namespace dev_options {
+constexpr uint32_t kEraseThroughScheme = 1u << 0;
+constexpr uint32_t kRepeatIdAndStatus = 1u << 1;  // read-ID and read-status commands twice
+constexpr uint32_t kProcessorPath = 1u << 2;      // never the state machine
+// Bits 6-4: the pages that carry bad-block marks.
+constexpr uint32_t kMarkPageLast = 1u << 4;
+constexpr uint32_t kMarkPageSecondLast = 1u << 5;
+constexpr uint32_t kMarkPageFirst = 1u << 6;
+constexpr uint32_t kMarkPages = kMarkPageLast | kMarkPageSecondLast | kMarkPageFirst;
+constexpr uint32_t kMarkPagesShift = 4;
+constexpr uint32_t kDiesShift = 8;  // bits 11-8: dies - 1
+constexpr uint32_t kDiesField = 0xF;
+constexpr uint32_t kSubtractStartBlock = 1u << 12;  // die blocks count from the die's start
+constexpr uint32_t kLargeReadIntMask = 1u << 30;    // interrupts masked during a large-page read
+constexpr uint32_t kSupply3First = 1u << 31;        // supply 3 before supply 1
+}  // namespace dev_options
+
+// Bits of DEVPARMS::m_bbMarkSpec (the bad-mark word).
+namespace bb_mark_spec {
+constexpr uint32_t kOffsetGiven = 1u << 15;  // the mark offset is the low byte
+constexpr uint32_t kOffsetField = 0xFF;
+}  // namespace bb_mark_spec
+
 // One ball of the package: its pin code (PIN_NAME_E) and its kind
 // (PIN_LEVEL_E); pin 0x1F with kind 0 is a ball without function.
 struct DEVPINS {

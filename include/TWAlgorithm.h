@@ -7,6 +7,7 @@
 // FlashAlg's operations follow these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "AlgorithmTypes.h"
@@ -57,5 +58,7 @@ class TWAlgorithm {
   uint32_t apiType = PROG_API_TYPE_DEFAULT;
   // Host words 13, 14, 13, 14, 13, 14, 15, 16 after Initialize; the last
   // two are the compare value port and the compare mask register.
+  static constexpr size_t kHostValueComparePort = 6;
+  static constexpr size_t kHostValueCompareMaskPort = 7;
   uintptr_t hostValues[8] = {};
 };

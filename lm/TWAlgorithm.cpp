@@ -37,8 +37,8 @@ void TWAlgorithm::Initialize() {
   hostValues[3] = word14;
   hostValues[4] = word13;
   hostValues[5] = word14;
-  hostValues[6] = host->HostValue15Get();
-  hostValues[7] = host->HostValue16Get();
+  hostValues[kHostValueComparePort] = host->HostValue15Get();
+  hostValues[kHostValueCompareMaskPort] = host->HostValue16Get();
   dbgprintf("TWAlgorithm Initialized\n");
 }
 

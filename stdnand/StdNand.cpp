@@ -80,7 +80,7 @@ StdNand::StdNand(const Tables& t, const StdNandParamsPins& p)
   m_pinSE = p.pinSE;
   m_pBBSchemeSFName = p.bbSchemeSFName;
   m_DefaultBBMarkMask = 0;
-  m_ReadyBitMask = 0x40;
+  m_ReadyBitMask = nandcmd::kStatusReady;
   m_DataWidth = ParmsDataWidth();
   m_BadBlkmarkOffset = 0;
   m_BBMarkCompMask = 0;
@@ -144,9 +144,9 @@ void StdNand::CtorInit() {
 
   // Mark position and resting compare mask from the bad-mark word.
   const uint32_t markWord = BBMarkSpec();
-  if (markWord & 0x8000u) {
+  if (markWord & bb_mark_spec::kOffsetGiven) {
     m_DefaultBBMarkMask = (m_DataWidth == 8) ? 0xFF00 : 0;
-    m_BadBlkmarkOffset = static_cast<uint8_t>(markWord & 0xFFu);
+    m_BadBlkmarkOffset = static_cast<uint8_t>(markWord & bb_mark_spec::kOffsetField);
   } else if (m_DataWidth == 8) {
     m_DefaultBBMarkMask = 0xFF00;
     m_BadBlkmarkOffset = 5;
@@ -158,8 +158,8 @@ void StdNand::CtorInit() {
     m_BadBlkmarkOffset = 0;
   }
 
-  m_bResetBeforeProgram = (AlgFlags() & 0x1u) != 0;
-  m_bResetBeforeRead = (AlgFlags() & 0x4u) != 0;
+  m_bResetBeforeProgram = (AlgFlags() & alg_flags::kResetBeforeProgram) != 0;
+  m_bResetBeforeRead = (AlgFlags() & alg_flags::kResetBeforeRead) != 0;
   m_bSpecialDevice = IsSpecialDevice(AlgoNumber());
 
   m_PrimaryBadBlockInfo_p = nullptr;
@@ -314,7 +314,7 @@ void StdNand::InitAPIParams(NAND_API_PARMS* parms) {
   parms->NumAddrBytes = cycles;
   parms->DataWidth = m_DataWidth;
   parms->WaitStates = m_WaitStates;
-  parms->TwoByteReadCmd = (ApiFlags() & 0x11u) != 0;
+  parms->TwoByteReadCmd = HasReadConfirm();
   parms->uSdelayBusyPoll = m_uSdelayBusyPoll;
 }
 
@@ -345,15 +345,15 @@ void StdNand::CommandCycle(uint8_t command) {
 }
 
 void StdNand::CompareSet(uint16_t value, uint16_t mask) {
-  *IoPtr<uint16_t>(hostValues[6]) = value;
-  *IoPtr<uint16_t>(hostValues[7]) = mask;
+  *ComparePort() = value;
+  *CompareMaskPort() = mask;
 }
 
-void StdNand::CompareMaskSet(uint16_t mask) { *IoPtr<uint16_t>(hostValues[7]) = mask; }
+void StdNand::CompareMaskSet(uint16_t mask) { *CompareMaskPort() = mask; }
 
 uint16_t StdNand::GangRead() { return *m_nandapi_p->m_GANG_DATA_REG; }
 
-uint32_t StdNand::NumDies() const { return ((DevOptions() >> 8) & 0xFu) + 1; }
+uint32_t StdNand::NumDies() const { return ((DevOptions() >> dev_options::kDiesShift) & dev_options::kDiesField) + 1; }
 
 void StdNand::Spin(uint32_t n) {
   for (volatile uint32_t i = 0; i < n; i = i + 1) {

@@ -29,6 +29,7 @@
 #include "ImagePageInfo.h"
 #include "bbm/BadBlockMgr.h"
 #include "nandapi/NANDHardwareAPI.h"
+#include "stdnand/NandCommands.h"
 #include "stdnand/StdNandTypes.h"
 
 class StdNand : public FlashAlg64 {
@@ -196,6 +197,12 @@ class StdNand : public FlashAlg64 {
   // Writes the two compare registers of the gang data port.
   void CompareSet(uint16_t value, uint16_t mask);
   void CompareMaskSet(uint16_t mask);
+  // The controller's compare value port and compare mask register (host
+  // words 15 and 16).
+  IoPtr<uint16_t> ComparePort() const { return IoPtr<uint16_t>(hostValues[kHostValueComparePort]); }
+  IoPtr<uint16_t> CompareMaskPort() const {
+    return IoPtr<uint16_t>(hostValues[kHostValueCompareMaskPort]);
+  }
   uint16_t GangRead();
   uint32_t NumDies() const;
   // Fixed short delay: n passes of an empty loop.
@@ -223,7 +230,7 @@ class StdNand : public FlashAlg64 {
   // RAM.
   bool UseProcessorPath() const;
   // The read command has the second byte 0x30 (large-page devices).
-  bool HasReadConfirm() const { return (ApiFlags() & 0x11) != 0; }
+  bool HasReadConfirm() const { return (ApiFlags() & api_flags::kReadConfirm) != 0; }
   int ReadPageCommand(uint32_t block, uint32_t* dieBlocks, uint32_t page, bool repeatConfirm);
   uint8_t BlankCheckDutMask(uint8_t* buffer, uint32_t block);
   bool BlankCheckRestrict(uint8_t mask, bool& restricted);
@@ -234,7 +241,17 @@ class StdNand : public FlashAlg64 {
   uint32_t BitsDiffer(uint16_t a, uint16_t b) const;
   uint32_t VerifyEndBlock(const ImagePageInfo& w);
   uint32_t VerifyLength(uint32_t block, uint32_t words);
-  bool CollectVerifyResult(uint32_t block, uint32_t pageShown, uint32_t reportPage);
+  // An image page whose state-machine compare is still to be collected.
+  struct SmComparedPage {
+    uint32_t page = 0;
+    const uint8_t* data = nullptr;
+    uint32_t words = 0;
+  };
+  // Most differing bits the state machine counts per DUT and page.
+  static constexpr uint32_t kSmBitErrorCountMax = 15;
+  bool CollectVerifyResult(uint32_t block, uint32_t* dieBlocks, const SmComparedPage& compared,
+                           uint32_t pageShown, uint32_t reportPage);
+  bool VerifyRecount(uint32_t block, uint32_t* dieBlocks, const SmComparedPage& compared);
   // A page's bus units as 16-bit words, in a buffer the engine keeps.
   const uint16_t* PageUnits(const uint8_t* data, uint32_t words);
   // A page of `words` bus units into one half of the block RAM.
@@ -242,6 +259,10 @@ class StdNand : public FlashAlg64 {
   // Compare registers for a program or erase status: ready, not
   // write-protected, passed.
   void ProgramStatusCompareSet();
+  // The status a passing program or erase reads: ready and not protected.
+  uint16_t StatusExpected() const {
+    return static_cast<uint16_t>(m_ReadyBitMask | nandcmd::kStatusNotProtected);
+  }
   // Unit `n` of a page as the bus carries it: one byte on an 8-bit bus,
   // bytes 2n (upper 8 bits) and 2n + 1 on a 16-bit bus; StoreUnit is the
   // way back.

@@ -56,10 +56,13 @@ struct NAND_OTP_Info {
   uint32_t sectorCount;
   uint8_t entryLength;        // bytes of entryCommands used
   uint8_t entryCommands[14];
-  uint8_t flags;              // bit 0: send readConfirm; bit 1: send progConfirm
+  uint8_t flags;              // kSendReadConfirm, kSendProgConfirm
   uint8_t readConfirm;
   uint8_t progConfirm;
   uint8_t reserved[14];
+
+  static constexpr uint8_t kSendReadConfirm = 1u << 0;  // readConfirm after the address
+  static constexpr uint8_t kSendProgConfirm = 1u << 1;  // progConfirm after the data
   const NandOtpSector* sectors;
 };
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kSubtractStartBlock = 1u << 12;  // die word: die-relative block numbers
 
 }  // namespace
 
@@ -73,7 +72,7 @@ int StdNand::BlockNumTranslate(uint32_t logBlock, uint32_t* phys, uint32_t* dieB
       const NandDieInfo& die = m_pDieInfo[d];
       if (die.startBlock <= working[n] && die.endBlock >= working[n]) {
         if (dieIndex != nullptr) dieIndex[n] = d;
-        dieBlocks[n] = (DevOptions() & kSubtractStartBlock) ? working[n] - die.startBlock
+        dieBlocks[n] = (DevOptions() & dev_options::kSubtractStartBlock) ? working[n] - die.startBlock
                                                             : working[n];
         found = true;
         break;
@@ -137,7 +136,7 @@ bool StdNand::SwitchToDie(uint32_t die, uint32_t* dieIndex) {
 }
 
 bool StdNand::SetDutsState(uint32_t mask) {
-  if (AlgFlags() & (1u << 5)) *m_nandapi_p->m_GANG_DATA_REG = 0xFF;
+  if (AlgFlags() & alg_flags::kGangFFBeforeDutSwitch) *m_nandapi_p->m_GANG_DATA_REG = 0xFF;
   const uint32_t active = ActiveDUTMaskGet();
   int count = 0;
   for (uint32_t n = 0; n < 4; ++n) {
@@ -211,7 +210,7 @@ void StdNand::AddressCycleTable(const uint32_t* dieBlocks, uint32_t page, uint32
 }
 
 void StdNand::AddressCycleWrite(const uint16_t* cycle) {
-  if (ApiFlags() & (1u << 8)) {
+  if (ApiFlags() & api_flags::kAddressIntMask) {
     const uint32_t state = platform::ExtIntDisable();
     m_nandapi_p->AddrWriteSet(cycle);
     platform::ExtIntRestore(state);
@@ -232,11 +231,11 @@ int StdNand::BlkAddSet(uint8_t command, bool waitAndRepeat, uint32_t block,
   const int address = static_cast<int>(DeviceAddrCompute(block, page));
   if (BusyWait(static_cast<int>(timeout), AlgorithmTypes::READ, address, true) != 0) return 1;
 
-  if ((m_bResetBeforeProgram && command == 0x80) ||
-      (m_bResetBeforeRead && (command == 0x00 || command == 0x30))) {
+  if ((m_bResetBeforeProgram && command == nandcmd::kProgram) ||
+      (m_bResetBeforeRead && (command == nandcmd::kRead || command == nandcmd::kReadConfirm))) {
     CE(1);
     CE(0);
-    CommandCycle(0xFF);
+    CommandCycle(nandcmd::kReset);
     if (BusyWait(static_cast<int>(m_reset_timeout), AlgorithmTypes::READ, 0, true) != 0) return 1;
   }
 
@@ -247,7 +246,7 @@ int StdNand::BlkAddSet(uint8_t command, bool waitAndRepeat, uint32_t block,
   const uint32_t count = AddressCycles(m_AleStyle);
   if (count != 0) {
     CommandCycle(command);
-    if (ApiFlags() & (1u << 16)) {
+    if (ApiFlags() & api_flags::kCePulseAfterCommand) {
       CE(1);
       CE(0);
     }
@@ -266,13 +265,13 @@ int StdNand::BlkAddSet(uint8_t command, bool waitAndRepeat, uint32_t block,
 
 int StdNand::BusyWait(int timeout, AlgorithmTypes::DEV_OP_E op, int address, bool report) {
   CompareSet(m_ReadyBitMask, static_cast<uint16_t>(~m_ReadyBitMask));
-  CommandCycle(0x70);
+  CommandCycle(nandcmd::kReadStatus);
   if (timeout <= 0) return 0;
   uint16_t flags = 0;
   for (int i = 0; i < timeout; ++i) {
     flags = GangRead();
     if (flags == 0) return 0;
-    if (DevOptions() & 0x2u) CommandCycle(0x70);
+    if (DevOptions() & dev_options::kRepeatIdAndStatus) CommandCycle(nandcmd::kReadStatus);
     Spin(10);
   }
   if (flags != 0 && report) {
@@ -286,10 +285,10 @@ int StdNand::BusyWait(int timeout, AlgorithmTypes::DEV_OP_E op, int address, boo
 int StdNand::ResetDie() {
   CE(1);
   CE(0);
-  CommandCycle(0xFF);
+  CommandCycle(nandcmd::kReset);
   if (BusyWait(static_cast<int>(m_reset_timeout), AlgorithmTypes::READ, 0, true) != 0) return 1;
   const uint32_t zeros[4] = {0, 0, 0, 0};
-  const int failed = BlkAddSet(0x00, true, 0, zeros, 0, m_read_timeout, false);
+  const int failed = BlkAddSet(nandcmd::kRead, true, 0, zeros, 0, m_read_timeout, false);
   CE(1);
   return failed != 0 ? 1 : 0;
 }

@@ -23,15 +23,13 @@ const char kFile[] = "StdNand_badblock.cpp";
 
 enum { kScanDone = 0, kScanReadFailed = 1, kScanAborted = 2 };
 
-bool LargePage(uint32_t apiFlags) { return (apiFlags & 0x11u) != 0; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Mark pages
 
 int StdNand::GetBBMarkPages(int) {
-  const uint32_t bits = (DevOptions() >> 4) & 0x7u;
+  const uint32_t bits = (DevOptions() & dev_options::kMarkPages) >> dev_options::kMarkPagesShift;
   if (bits == 0) return 2;
   if (g_StdNandBBMarkPageCount < 0) {
     g_StdNandBBMarkPageCount = static_cast<int>(((bits >> 2) & 1u) + ((bits >> 1) & 1u) + (bits & 1u));
@@ -41,12 +39,12 @@ int StdNand::GetBBMarkPages(int) {
 
 int StdNand::GetRealBBMarkPage(int block, int k) {
   const uint32_t options = DevOptions();
-  if ((options & 0x70u) == 0) return k;
-  if (k == 0 && (options & 0x40u)) return 0;
-  if ((options & 0x10u) && k == GetBBMarkPages(block) - 1) {
+  if ((options & dev_options::kMarkPages) == 0) return k;
+  if (k == 0 && (options & dev_options::kMarkPageFirst)) return 0;
+  if ((options & dev_options::kMarkPageLast) && k == GetBBMarkPages(block) - 1) {
     return static_cast<int>(m_PagesPerBlock) - 1;
   }
-  if (options & 0x20u) return static_cast<int>(m_PagesPerBlock) - 2;
+  if (options & dev_options::kMarkPageSecondLast) return static_cast<int>(m_PagesPerBlock) - 2;
   return k;
 }
 
@@ -97,11 +95,11 @@ int StdNand::PageProgramDut(int dut, uint32_t block, uint32_t* dieBlocks, int pa
   CE(0);
   int result = 2;
   const uint32_t p = static_cast<uint32_t>(page);
-  if (BlkAddSet(0x80, false, block, dieBlocks, p, ProgTimeout(), false) == 0) {
+  if (BlkAddSet(nandcmd::kProgram, false, block, dieBlocks, p, ProgTimeout(), false) == 0) {
     result = 1;
     if (flashApi->AbortRequested() == 0) {
       PageProgramGang(data, words);
-      CommandCycle(0x10);
+      CommandCycle(nandcmd::kProgramConfirm);
       Spin(10);
       BusyWait(static_cast<int>(ProgTimeout()), AlgorithmTypes::PROGRAM,
                static_cast<int>(DeviceAddrCompute(block, p)), false);
@@ -127,14 +125,14 @@ int StdNand::PageProgramDut(int dut, uint32_t block, uint32_t* dieBlocks, int pa
 // False: no socket is left.
 bool StdNand::SafetyIdCheck(uint32_t block, int& badFindings) {
   if (m_bSafetyIDCheckOff) return true;
-  const bool twice = (DevOptions() & 0x2u) != 0;
+  const bool twice = (DevOptions() & dev_options::kRepeatIdAndStatus) != 0;
   if (twice && badFindings > 0) {
     badFindings = 0;
     return true;
   }
   if (twice) {
     ReadIdCycle();
-    *IoPtr<uint16_t>(hostValues[6]) = MakerId();
+    *ComparePort() = MakerId();
   }
   ReadIdCycle();
   uint16_t value = MakerId();
@@ -142,7 +140,7 @@ bool StdNand::SafetyIdCheck(uint32_t block, int& badFindings) {
   uint16_t flags = GangRead();
   if (flags == 0) {
     value = m_ExpectedDeviceId;
-    *IoPtr<uint16_t>(hostValues[6]) = value;
+    *ComparePort() = value;
     flags = GangRead();
   }
   if (flags == 0) return true;
@@ -157,9 +155,9 @@ bool StdNand::SafetyIdCheck(uint32_t block, int& badFindings) {
 
 // Read command with column and row of each slot, for a mark page.
 void StdNand::MarkPageRead(const uint32_t* dieBlocks, uint32_t page, uint32_t column) {
-  const bool large = LargePage(ApiFlags());
-  CommandCycle(large ? 0x00 : 0x50);
-  if (ApiFlags() & (1u << 16)) {
+  const bool large = HasReadConfirm();
+  CommandCycle(large ? nandcmd::kRead : nandcmd::kReadSpare);
+  if (ApiFlags() & api_flags::kCePulseAfterCommand) {
     CE(1);
     CE(0);
   }
@@ -174,32 +172,32 @@ void StdNand::MarkPageRead(const uint32_t* dieBlocks, uint32_t page, uint32_t co
     }
     AddressCycleWrite(values);
   }
-  if (large) CommandCycle(0x30);
+  if (large) CommandCycle(nandcmd::kReadConfirm);
 }
 
 // Read set-up of a whole page for the scheme-driven styles: 0 when the
 // device is outputting the page, else 1 (the debug line is written).
 int StdNand::PageReadSetup(uint32_t block, const uint32_t* dieBlocks, uint32_t page) {
-  if ((ApiFlags() & 0x11u) == 0) {
-    if (BlkAddSet(0x00, true, block, dieBlocks, page, m_read_timeout, false) != 0) {
+  if (!HasReadConfirm()) {
+    if (BlkAddSet(nandcmd::kRead, true, block, dieBlocks, page, m_read_timeout, false) != 0) {
       dbgprintf("BlkAddSet(READ_MAIN_ARRAY, true, usBlkCnt, dieblocks, checkpageindex, "
                 "m_read_timeout) != 0\n");
       return 1;
     }
     return 0;
   }
-  if (BlkAddSet(0x00, false, block, dieBlocks, page, m_read_timeout, false) != 0) {
+  if (BlkAddSet(nandcmd::kRead, false, block, dieBlocks, page, m_read_timeout, false) != 0) {
     dbgprintf("BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, "
               "checkpageindex, m_read_timeout) != 0\n");
     return 1;
   }
-  CommandCycle(0x30);
+  CommandCycle(nandcmd::kReadConfirm);
   if (BusyWait(static_cast<int>(m_read_timeout), AlgorithmTypes::READ,
                static_cast<int>(DeviceAddrCompute(block, page)), true) != 0) {
     dbgprintf("BusyWait(m_read_timeout, READ, addr) != 0\n");
     return 1;
   }
-  CommandCycle(0x00);
+  CommandCycle(nandcmd::kRead);
   Spin(10);
   return 0;
 }
@@ -302,7 +300,7 @@ int StdNand::DetectDefault(uint8_t* info) {
   } else if (m_DataWidth == 16 && m_PageMainWords < 1024) {
     record = default_BBmark_16bitsmallpage;
   }
-  const bool large = LargePage(ApiFlags());
+  const bool large = HasReadConfirm();
   // A record names its units from the first spare unit on (the built-in
   // one included: "BB: mark position" puts its code at the position), so
   // the read starts there; without one it starts at the mark.
@@ -324,10 +322,10 @@ int StdNand::DetectDefault(uint8_t* info) {
       const int markPages = GetBBMarkPages(static_cast<int>(b));
       for (int k = 0; k < markPages; ++k) {
         const uint32_t page = static_cast<uint32_t>(GetRealBBMarkPage(static_cast<int>(b), k));
-        if (AlgFlags() & 0x40u) {
+        if (AlgFlags() & alg_flags::kResetBeforeMarkRead) {
           CE(1);
           CE(0);
-          CommandCycle(0xFF);
+          CommandCycle(nandcmd::kReset);
           if (BusyWait(static_cast<int>(m_reset_timeout), AlgorithmTypes::READ, 0, true) != 0) {
             return kScanAborted;
           }
@@ -341,10 +339,10 @@ int StdNand::DetectDefault(uint8_t* info) {
         Spin(10);
         // Back to data output after the status reads of the wait.
         if (!large) {
-          CommandCycle(0x50);
+          CommandCycle(nandcmd::kReadSpare);
         } else {
-          CommandCycle(0x00);
-          if (ApiFlags() & 0x10u) CommandCycle(0x30);
+          CommandCycle(nandcmd::kRead);
+          if (ApiFlags() & api_flags::kReadConfirmAgain) CommandCycle(nandcmd::kReadConfirm);
         }
         CompareSet(0xFFFF, markMask);
         m_nandapi_p->SetDataPins(0xFFFF, true);

@@ -20,10 +20,6 @@
 
 namespace {
 
-constexpr uint8_t kCmdEraseSetup = 0x60;
-constexpr uint8_t kCmdEraseConfirm = 0xD0;
-constexpr uint8_t kCmdReadStatus = 0x70;
-
 using stdnand::FoldSmResult;
 
 }  // namespace
@@ -33,21 +29,21 @@ using stdnand::FoldSmResult;
 
 int StdNand::Erase() {
   SwitchToDie(0, nullptr);
-  return (DevOptions() & 0x1u) ? EraseUsingBBM() : EraseFullDevice();
+  return (DevOptions() & dev_options::kEraseThroughScheme) ? EraseUsingBBM() : EraseFullDevice();
 }
 
 int StdNand::EraseBlock(uint32_t logBlock, uint32_t* dieBlocks, uint32_t*) {
   const uint32_t polls = EraseTimeout();
   CE(1);
   CE(0);
-  if (BlkAddSet(kCmdEraseSetup, false, logBlock, dieBlocks, 0, m_read_timeout, true) != 0) {
+  if (BlkAddSet(nandcmd::kEraseSetup, false, logBlock, dieBlocks, 0, m_read_timeout, true) != 0) {
     return 10;
   }
-  CommandCycle(kCmdEraseConfirm);
+  CommandCycle(nandcmd::kEraseConfirm);
   Spin(10);
-  CommandCycle(kCmdReadStatus);
-  const uint16_t value = static_cast<uint16_t>(m_ReadyBitMask | 0x80u);
-  CompareSet(value, static_cast<uint16_t>(~(m_ReadyBitMask | 0x81u)));
+  CommandCycle(nandcmd::kReadStatus);
+  ProgramStatusCompareSet();
+  const uint16_t value = StatusExpected();
   uint16_t flags = 0xFFFF;
   for (uint32_t i = 0; i < polls; ++i) {
     flags = GangRead();
@@ -65,7 +61,7 @@ int StdNand::EraseBlock(uint32_t logBlock, uint32_t* dieBlocks, uint32_t*) {
       return 10;
     }
   }
-  if (!(AlgFlags() & 0x8u) && ResetDie() != 0) return 10;
+  if (!(AlgFlags() & alg_flags::kResetDeviceAfterErase) && ResetDie() != 0) return 10;
   return 0;
 }
 
@@ -108,7 +104,7 @@ int StdNand::EraseFullDevice() {
       }
     }
   }
-  if ((AlgFlags() & 0x8u) && ResetDevice() != 0) r = 10;
+  if ((AlgFlags() & alg_flags::kResetDeviceAfterErase) && ResetDevice() != 0) r = 10;
   SwitchToDie(0, nullptr);
   return r;
 }
@@ -121,7 +117,7 @@ int StdNand::EraseUsingBBM() {
   int r = ForEachBlockDie(0, count, 0, offset, 10, [&](uint32_t l, uint32_t* dieBlocks, uint32_t* phys) {
     return EraseBlock(l, dieBlocks, phys);
   });
-  if ((AlgFlags() & 0x8u) && ResetDevice() != 0) r = 10;
+  if ((AlgFlags() & alg_flags::kResetDeviceAfterErase) && ResetDevice() != 0) r = 10;
   SwitchToDie(0, nullptr);
   return r;
 }

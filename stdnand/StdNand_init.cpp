@@ -108,7 +108,7 @@ void StdNand::Initialize() {
   dbgprintf("m_BlkBadMax = #%d, m_BadBlkmarkOffset = #%d, m_BBMarkCompMask = 0x%X\n",
             static_cast<int>(m_BlkBadMax), m_BadBlkmarkOffset, m_BBMarkCompMask);
 
-  const uint32_t pollCode = (AlgFlags() >> 8) & 0xFu;
+  const uint32_t pollCode = (AlgFlags() >> alg_flags::kBusyPollShift) & alg_flags::kBusyPollField;
   m_uSdelayBusyPoll = 50u * ((1u << pollCode) - 1u);
   dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", static_cast<int>(m_uSdelayBusyPoll));
 
@@ -183,9 +183,9 @@ void StdNand::Initialize() {
 
   for (uint32_t i = 0; i < 4; ++i) m_FpgaReg[i] = flashApi->FPGARegAddrGet(13 + i);
 
-  m_ReadyBitMask = 0x40;
-  if (ApiFlags() & (1u << 23)) {
-    m_ReadyBitMask = static_cast<uint16_t>(1u << ((ApiFlags() >> 20) & 0x7u));
+  m_ReadyBitMask = nandcmd::kStatusReady;
+  if (ApiFlags() & api_flags::kReadyBitGiven) {
+    m_ReadyBitMask = static_cast<uint16_t>(1u << ((ApiFlags() >> api_flags::kReadyBitShift) & api_flags::kReadyBitField));
     dbgprintf("Ready Bit status is 0x%X\n", m_ReadyBitMask);
   }
 
@@ -296,8 +296,8 @@ void StdNand::Initialize() {
 
   dbgprintf("bad block detection is #%d\n", static_cast<int>(m_BBDetection));
   dbgprintf("StdNand::Initialize DieNumber = #%d\n", static_cast<int>(NumDies()));
-  if (DevOptions() & (1u << 12)) dbgprintf("SUBTRACT_STARTBLK for die block translate = true\n");
-  if (DevOptions() & (1u << 2)) dbgprintf("Force VNII to use std mode\n");
+  if (DevOptions() & dev_options::kSubtractStartBlock) dbgprintf("SUBTRACT_STARTBLK for die block translate = true\n");
+  if (DevOptions() & dev_options::kProcessorPath) dbgprintf("Force VNII to use std mode\n");
   if (m_PageBytes % 4 != 0) {
     dbgprintf("Warnning, pagesize = #%dB not 4bytes aligned!\n", static_cast<int>(m_PageBytes));
   }

@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr uint8_t kCmdProgram = 0x80;
-constexpr uint8_t kCmdProgramConfirm = 0x10;
-constexpr uint8_t kCmdEraseSetup = 0x60;
-constexpr uint8_t kCmdEraseConfirm = 0xD0;
-
 constexpr uint32_t kInventecMarkBytes[] = {5, 21, 37, 53};
 
 // Blocks that SetBadBlockMarks marks in every device; none in this engine.
@@ -56,9 +51,9 @@ void StdNand::WriteNewBadBlocks() {
           CE(1);
           DisableAllDutsExcept(static_cast<int>(i), disabled);
           CE(0);
-          if (BlkAddSet(kCmdProgram, false, block, dieBlocks, page, ProgTimeout(), false) == 0) {
+          if (BlkAddSet(nandcmd::kProgram, false, block, dieBlocks, page, ProgTimeout(), false) == 0) {
             PageProgramGang(m_pMarkData, m_PageWords);
-            CommandCycle(kCmdProgramConfirm);
+            CommandCycle(nandcmd::kProgramConfirm);
             Spin(10);
             BusyWait(static_cast<int>(ProgTimeout()), AlgorithmTypes::PROGRAM,
                      static_cast<int>(DeviceAddrCompute(block, page)), true);
@@ -100,8 +95,8 @@ void StdNand::FillBadBlock() {
       // Only the DUTs whose block is bad are erased.
       const bool some = SetDutsState(m_PrimaryBadBlockInfo_p[b]);
       if (some) {
-        BlkAddSet(kCmdEraseSetup, false, b, dieBlocks, 0, m_read_timeout, true);
-        CommandCycle(kCmdEraseConfirm);
+        BlkAddSet(nandcmd::kEraseSetup, false, b, dieBlocks, 0, m_read_timeout, true);
+        CommandCycle(nandcmd::kEraseConfirm);
         Spin(100);
       }
       SetDutsState(0xFF);

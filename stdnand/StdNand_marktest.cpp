@@ -61,8 +61,8 @@ void StdNand::ResetModuleStatics() {
 }
 
 uint16_t StdNand::SpecialBBmarkCompare(const uint16_t* record) {
-  IoPtr<uint16_t> compare(hostValues[6]);
-  IoPtr<uint16_t> mask(hostValues[7]);
+  IoPtr<uint16_t> compare = ComparePort();
+  IoPtr<uint16_t> mask = CompareMaskPort();
   const uint16_t savedMask = *mask;
 
   bool invert = false;

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint8_t kCmdRead = 0x00;
-constexpr uint8_t kCmdProgram = 0x80;
 constexpr uint32_t kMaxEntryCommands = 14;
 
 }  // namespace
@@ -73,8 +71,8 @@ int StdNand::OtpAccess(const NandOtpSector& s, const uint32_t* dieBlocks, bool p
   const NAND_OTP_Info& otp = *m_pOTPInfo;
   for (uint32_t k = 0; k < otp.entryLength; ++k) CommandCycle(otp.entryCommands[k]);
 
-  CommandCycle(program ? kCmdProgram : kCmdRead);
-  if (ApiFlags() & (1u << 16)) {
+  CommandCycle(program ? nandcmd::kProgram : nandcmd::kRead);
+  if (ApiFlags() & api_flags::kCePulseAfterCommand) {
     CE(1);
     CE(0);
   }
@@ -84,11 +82,11 @@ int StdNand::OtpAccess(const NandOtpSector& s, const uint32_t* dieBlocks, bool p
   for (uint32_t k = 0; k < count; ++k) AddressCycleWrite(cycles[k]);
 
   if (!program) {
-    if (otp.flags & 0x1u) CommandCycle(otp.readConfirm);
+    if (otp.flags & NAND_OTP_Info::kSendReadConfirm) CommandCycle(otp.readConfirm);
   } else {
     CE(0);
     PageProgramGang(data, units);
-    if (otp.flags & 0x2u) CommandCycle(otp.progConfirm);
+    if (otp.flags & NAND_OTP_Info::kSendProgConfirm) CommandCycle(otp.progConfirm);
   }
   CE(0);
   flashApi->HostSlot12(5, 0);
@@ -169,7 +167,7 @@ int StdNand::OtpDataPhase(OtpOp op, uint8_t* data, uint32_t units, uint32_t erro
       CompareMaskSet(m_DefaultBBMarkMask);
       for (uint32_t u = 0; u < units; ++u) {
         const uint16_t expected = PageUnit(data, u);
-        *IoPtr<uint16_t>(hostValues[6]) = expected;
+        *ComparePort() = expected;
         const uint16_t flags = GangRead();
         if (flags != 0 && !MisCompare(AlgorithmTypes::VERIFY, static_cast<uint8_t>(flags & 0xFFu),
                                       errorAddress + u, expected)) {

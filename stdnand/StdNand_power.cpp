@@ -24,7 +24,7 @@ constexpr uint32_t kPin179 = 179;
 void StdNand::PowerUp() {
   dbgprintf("StdNand::PowerUp\n");
   SetUpPrePowerUp();
-  if (DevOptions() & 0x80000000u) {
+  if (DevOptions() & dev_options::kSupply3First) {
     flashApi->Supply3Set(VccLevel(3), 0);
     flashApi->Supply1Set(VccLevel(1), 0);
   } else {
@@ -152,7 +152,7 @@ void StdNand::PowerDown() {
 
 void StdNand::ReadIdCycle() {
   static const uint16_t kZeroAddress[4] = {0, 0, 0, 0};
-  CommandCycle(0x90);
+  CommandCycle(nandcmd::kReadId);
   m_nandapi_p->AddrWriteSet(kZeroAddress);
 }
 
@@ -163,7 +163,7 @@ int StdNand::IDCheck() {
     SwitchToDie(die, nullptr);
     CE(0);
     ReadIdCycle();
-    if (DevOptions() & 0x2u) ReadIdCycle();
+    if (DevOptions() & dev_options::kRepeatIdAndStatus) ReadIdCycle();
     CompareSet(MakerId(), m_DefaultBBMarkMask);
     const uint16_t makerFlags = GangRead();
     if (makerFlags != 0 &&
@@ -196,7 +196,7 @@ bool StdNand::IDCheckLoop(int count) {
       CE(0);
       m_nandapi_p->SetDataPins(pass % 2 == 0 ? 0xFFFF : 0, true);
       ReadIdCycle();
-      if (DevOptions() & 0x2u) ReadIdCycle();
+      if (DevOptions() & dev_options::kRepeatIdAndStatus) ReadIdCycle();
       uint16_t expected = MakerId();
       CompareSet(expected, m_DefaultBBMarkMask);
       uint16_t bits = GangRead();
@@ -213,7 +213,7 @@ bool StdNand::IDCheckLoop(int count) {
         stdnand::AppendSocketList(text, sizeof text, bits);
         Post2EvtLog(text);
       }
-      if ((AlgFlags() & 0x2u) && ResetDie() != 0) result = false;
+      if ((AlgFlags() & alg_flags::kResetDieInIdLoop) && ResetDie() != 0) result = false;
       CE(1);
     }
   }

@@ -19,9 +19,8 @@
 
 namespace {
 
-constexpr uint8_t kCmdProgram = 0x80;
-constexpr uint8_t kCmdProgramConfirm = 0x10;
-constexpr uint8_t kCmdReadStatus = 0x70;
+// The scheme whose choice makes the first Program call mark bad blocks.
+constexpr uint32_t kMarkingSchemeId = 88;
 
 using stdnand::FoldSmResult;
 
@@ -31,7 +30,7 @@ using stdnand::FoldSmResult;
 // Path choice
 
 bool StdNand::UseProcessorPath() const {
-  if (DevOptions() & 0x4u) return true;
+  if (DevOptions() & dev_options::kProcessorPath) return true;
   if (!m_nandapi_p->SpeedUpInstalled()) return true;
   // A full page must fit one half of the block RAM.
   const uint32_t halfBytes = m_nandapi_p->m_bramSecondStart * (m_DataWidth / 8u);
@@ -54,8 +53,7 @@ int StdNand::Program(ImagePageInfo& info) {
     if (m_bb_mgr_p->FillBadBlocksWithZeros() == 1) fill = 1;
     if (fill == 1) FillBadBlock();
 
-    uint32_t scheme = 0;
-    if (flashApi->SFValueGet("Bad block handling type", &scheme) != 0 && scheme == 88) {
+    if (m_BBHandlingType == kMarkingSchemeId) {
       MarkBadBlock();
     }
     const int r = PreProgVeriBlocks();
@@ -105,7 +103,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* dieBloc
     r = GetProgResult(b, dieBlocks, p);
     if (r != 0) return r;
     if (!PageProgramCycles(b, dieBlocks, p, job)) return 2;
-    if (ApiFlags() & (1u << 12)) {
+    if (ApiFlags() & api_flags::kProgStatusEveryPage) {
       r = GetProgResult(b, dieBlocks, p);
       if (r != 0) return r;
     }
@@ -121,13 +119,13 @@ bool StdNand::ProgramPageBegin(ImagePageInfo& info, uint32_t b, uint32_t p, Page
 }
 
 bool StdNand::PageProgramCycles(uint32_t b, uint32_t* dieBlocks, uint32_t p, PageJob& job) {
-  if (BlkAddSet(kCmdProgram, false, b, dieBlocks, p, ProgTimeout(), false) != 0) return false;
+  if (BlkAddSet(nandcmd::kProgram, false, b, dieBlocks, p, ProgTimeout(), false) != 0) return false;
   if (job.mode == BadBlockMgr::DATA_MODE_IMAGE) {
     PageProgramGang(job.data[0], job.words);
   } else if (job.mode == BadBlockMgr::DATA_MODE_SCHEME) {
     PageProgramSet(job.data, job.words);
   }
-  CommandCycle(kCmdProgramConfirm);
+  CommandCycle(nandcmd::kProgramConfirm);
   Spin(10);
   return true;
 }
@@ -226,7 +224,7 @@ uint16_t StdNand::PollProgramStatus(uint32_t polls) {
   for (uint32_t i = 0; i < polls; ++i) {
     flags = GangRead();
     if (flags == 0) return 0;
-    if (DevOptions() & 0x2u) CommandCycle(kCmdReadStatus);
+    if (DevOptions() & dev_options::kRepeatIdAndStatus) CommandCycle(nandcmd::kReadStatus);
     Spin(10);
   }
   return flags;
@@ -235,8 +233,8 @@ uint16_t StdNand::PollProgramStatus(uint32_t polls) {
 // Status compare: a DUT matches when it is ready, not write-protected and
 // its last program passed.
 void StdNand::ProgramStatusCompareSet() {
-  CompareSet(static_cast<uint16_t>(m_ReadyBitMask | 0x80u),
-             static_cast<uint16_t>(~(m_ReadyBitMask | 0x81u)));
+  CompareSet(StatusExpected(),
+             static_cast<uint16_t>(~(StatusExpected() | nandcmd::kStatusFail)));
 }
 
 int StdNand::GetProgResult(uint32_t b, uint32_t*, uint32_t p) {
@@ -244,7 +242,7 @@ int StdNand::GetProgResult(uint32_t b, uint32_t*, uint32_t p) {
   if (m_bStdPathActive || UseProcessorPath()) {
     ProgramStatusCompareSet();
     if (m_uSdelayBusyPoll != 0) Spin(m_uSdelayBusyPoll * 10);
-    CommandCycle(kCmdReadStatus);
+    CommandCycle(nandcmd::kReadStatus);
     const int polls = static_cast<int>(ProgTimeout());
     if (polls <= 0) return 0;
     reading = PollProgramStatus(static_cast<uint32_t>(polls));
@@ -254,14 +252,14 @@ int StdNand::GetProgResult(uint32_t b, uint32_t*, uint32_t p) {
     // sockets still in the job count: a result stays latched until the
     // next command starts. Only the compare value is loaded: the state
     // machine's read-back compares under the resting compare mask.
-    *IoPtr<uint16_t>(hostValues[6]) = static_cast<uint16_t>(m_ReadyBitMask | 0x80u);
+    *ComparePort() = StatusExpected();
     uint32_t raw = m_nandapi_p->SM_ProgData_GetResult();
     raw |= *m_nandapi_p->m_SM_COMP_Q_REG;
     reading = static_cast<uint16_t>(FoldSmResult(raw) & ActiveDUTMaskGet());
   }
   if (reading == 0) return 0;
   dbgprintf("Program fail, log_blk %d, page %d\n", static_cast<int>(b), static_cast<int>(p));
-  const uint16_t value = *IoPtr<uint16_t>(hostValues[6]);
+  const uint16_t value = *ComparePort();
   return MisCompare(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(reading & 0xFFu),
                     static_cast<uint32_t>(DeviceAddrCompute(b, p)), value)
              ? 0
@@ -274,13 +272,13 @@ int StdNand::ProgStatusCheck() {
   for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
     if (!SwitchToDie(d, nullptr)) continue;
     CE(0);
-    CommandCycle(kCmdReadStatus);
+    CommandCycle(nandcmd::kReadStatus);
     ProgramStatusCompareSet();
     const int polls = static_cast<int>(ProgTimeout());
     if (polls <= 0) continue;
     const uint16_t reading = PollProgramStatus(static_cast<uint32_t>(polls));
     if (reading != 0) {
-      const uint16_t value = *IoPtr<uint16_t>(hostValues[6]);
+      const uint16_t value = *ComparePort();
       if (!MisCompare(AlgorithmTypes::PROGRAM, static_cast<uint8_t>(reading & 0xFFu), 0, value)) {
         r = 6;
       }
@@ -307,7 +305,7 @@ const uint16_t* StdNand::PageUnits(const uint8_t* data, uint32_t words) {
 
 void StdNand::PageProgramGang(const uint8_t* data, uint32_t words) {
   if (m_DataWidth == 8) {
-    if (ApiFlags() & 0x10u) {
+    if (ApiFlags() & api_flags::kReadConfirmAgain) {
       const uint32_t state = platform::ExtIntDisable();
       m_nandapi_p->DataWriteBuff8(data, words);
       platform::ExtIntRestore(state);

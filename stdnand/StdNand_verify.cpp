@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr uint8_t kCmdRead = 0x00;
-constexpr uint8_t kCmdReadConfirm = 0x30;
-
 using stdnand::FoldSmResult;
 
 }  // namespace
@@ -68,21 +65,21 @@ void StdNand::PageJobEnd(const PageJob& job) {
 int StdNand::ReadPageCommand(uint32_t block, uint32_t* dieBlocks, uint32_t page,
                              bool repeatConfirm) {
   if (!HasReadConfirm()) {
-    return BlkAddSet(kCmdRead, true, block, dieBlocks, page, m_read_timeout, false) != 0 ? 2 : 0;
+    return BlkAddSet(nandcmd::kRead, true, block, dieBlocks, page, m_read_timeout, false) != 0 ? 2 : 0;
   }
-  const bool mask = repeatConfirm && (DevOptions() & (1u << 30)) != 0;
+  const bool mask = repeatConfirm && (DevOptions() & dev_options::kLargeReadIntMask) != 0;
   const uint32_t state = mask ? platform::ExtIntDisable() : 0;
   int r = 0;
-  if (BlkAddSet(kCmdRead, false, block, dieBlocks, page, m_read_timeout, false) != 0) {
+  if (BlkAddSet(nandcmd::kRead, false, block, dieBlocks, page, m_read_timeout, false) != 0) {
     r = 2;
   } else {
-    CommandCycle(kCmdReadConfirm);
+    CommandCycle(nandcmd::kReadConfirm);
     if (BusyWait(static_cast<int>(m_read_timeout), AlgorithmTypes::READ,
                  static_cast<int>(DeviceAddrCompute(block, page)), true) != 0) {
       r = 2;
     } else {
-      CommandCycle(kCmdRead);
-      if (repeatConfirm && (ApiFlags() & 0x10u)) CommandCycle(kCmdReadConfirm);
+      CommandCycle(nandcmd::kRead);
+      if (repeatConfirm && (ApiFlags() & api_flags::kReadConfirmAgain)) CommandCycle(nandcmd::kReadConfirm);
       Spin(10);
     }
   }
@@ -159,7 +156,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& info, uint32_t b, uint32_t* dieBlock
     }
     PageJobEnd(job);
   }
-  if ((AlgFlags() & 0x10u) && ResetDie() != 0) r = 11;
+  if ((AlgFlags() & alg_flags::kResetDieAfterVerify) && ResetDie() != 0) r = 11;
   return r;
 }
 
@@ -179,7 +176,7 @@ int StdNand::PageVerifyGang(uint32_t b, uint32_t p, const uint8_t* data, uint32_
   }
   if (flags == 0) return 0;
 
-  const uint16_t value = *IoPtr<uint16_t>(hostValues[6]);
+  const uint16_t value = *ComparePort();
   const bool goOn = MisCompare(AlgorithmTypes::VERIFY, static_cast<uint8_t>(flags & 0xFFu),
                                static_cast<uint32_t>(DeviceAddrCompute(b, p)), value);
   if (allowed != 0) {
@@ -286,22 +283,40 @@ int StdNand::Verify_SM(ImagePageInfo& info) {
 
 // Collects the state machine's compare of the previous page and reports
 // the DUTs beyond the allowance; false when no socket is left.
-bool StdNand::CollectVerifyResult(uint32_t block, uint32_t pageShown, uint32_t reportPage) {
+//
+// The state machine counts at most 15 differing bits per DUT. With a
+// larger allowance it cannot tell a page within the allowance from one
+// beyond it, so a page it failed is read and counted again on the
+// processor path, whose verdict then stands: both paths judge a page alike.
+bool StdNand::CollectVerifyResult(uint32_t block, uint32_t* dieBlocks, const SmComparedPage& compared,
+                                  uint32_t pageShown, uint32_t reportPage) {
   const uint8_t res = m_nandapi_p->SM_VerData_GetResult();
   if (res == 0) return true;
   const uint16_t failed = ProcessVerifyBitFail(block, pageShown, res);
   const uint8_t mask = static_cast<uint8_t>(FoldSmResult(failed) & ActiveDUTMaskGet());
   if (mask == 0) return true;
+  if (m_ErrorBitsAllowed > kSmBitErrorCountMax) return VerifyRecount(block, dieBlocks, compared);
   dbgprintf("Verify fail, blk %d, page %d\n", static_cast<int>(block), static_cast<int>(pageShown));
-  const uint16_t value = *IoPtr<uint16_t>(hostValues[6]);
+  const uint16_t value = *ComparePort();
   return MisCompare(AlgorithmTypes::VERIFY, mask,
                     static_cast<uint32_t>(DeviceAddrCompute(block, reportPage)), value);
+}
+
+// The processor path's read and count of one image page, with the state
+// machine's switch mask lifted meanwhile; false when no socket is left.
+bool StdNand::VerifyRecount(uint32_t block, uint32_t* dieBlocks, const SmComparedPage& compared) {
+  m_nandapi_p->SM_ResetSwitchMask();
+  int r = ReadPageCommand(block, dieBlocks, compared.page, true);
+  if (r == 0) r = PageVerifyGang(block, compared.page, compared.data, compared.words);
+  m_nandapi_p->SM_SetSwitchMask();
+  return r == 0;
 }
 
 int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlocks) {
   const uint32_t pages = m_PagesPerBlock / m_VerifyInterval;
   bool toggle = false;
   bool pending = false;  // a state-machine compare waits to be collected
+  SmComparedPage compared;
   int r = 0;
   uint32_t p = 0;
   for (; p < pages && r == 0; ++p) {
@@ -310,12 +325,13 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlocks
 
     SmPageAddrSet(dieBlocks, p, toggle);
     if (job.mode == BadBlockMgr::DATA_MODE_IMAGE) CopyPageToBram(job.data[0], toggle, job.words);
-    if (pending && !CollectVerifyResult(b, p, p)) r = 11;
+    if (pending && !CollectVerifyResult(b, dieBlocks, compared, p, p)) r = 11;
     pending = false;
 
     const uint32_t length = VerifyLength(b, job.words);
     if (job.mode == BadBlockMgr::DATA_MODE_IMAGE) {
       m_nandapi_p->SM_DataCompareBuff8(length, toggle, true);
+      compared = SmComparedPage{p, job.data[0], length};
       pending = true;
     } else if (job.mode == BadBlockMgr::DATA_MODE_SCHEME) {
       m_nandapi_p->SM_ResetSwitchMask();
@@ -323,8 +339,8 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlocks
       if (read != 0) {
         r = read;
       } else {
-        const int compared = PageVerifySet(b, p, job.data, length);
-        if (r == 0) r = compared;
+        const int result = PageVerifySet(b, p, job.data, length);
+        if (r == 0) r = result;
       }
       m_nandapi_p->SM_SetSwitchMask();
     }
@@ -332,7 +348,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlocks
     PageJobEnd(job);
   }
   // The last page's compare, when one is still to be collected.
-  if (pending && !CollectVerifyResult(b, p, p - 1)) r = 11;
+  if (pending && !CollectVerifyResult(b, dieBlocks, compared, p, p - 1)) r = 11;
   return r;
 }
 

@@ -1,12 +1,19 @@
 #include "bbm/ecc/crc32.h"
 
-uint32_t Crc32Lsb(const uint8_t* data, uint32_t length, uint32_t poly, uint32_t init) {
-  uint32_t reg = init;
-  for (uint32_t i = 0; i < length; ++i) {
-    for (uint32_t bit = 0; bit < 8; ++bit) {
-      const uint32_t in = (data[i] >> bit) & 1u;
-      reg = ((reg ^ in) & 1u) ? (reg >> 1) ^ poly : reg >> 1;
-    }
-  }
-  return reg;
+#include "ByteOrder.h"
+#include "bbm/ecc/crc.h"
+
+namespace {
+// The shifted-right register of the target, in the normal-form model:
+// 0x84088000 and 1 bit-reversed.
+constexpr Crc kHccEffs(CrcModel{32, 0x00011021u, 0x80000000u, true, true, 0});
+constexpr Crc kMsbFirst32(CrcModel{32, 0x04C11DB7u, 0xFFFFFFFFu, false, false, 0xFFFFFFFFu});
+}  // namespace
+
+uint32_t HccEffsCrc(const unsigned char* data, uint32_t length) {
+  return kHccEffs.Compute(data, length);
+}
+
+uint32_t PalmOneMapCrc(const unsigned char* data, uint32_t length) {
+  return kMsbFirst32.Compute(data, length - 4) ^ byteorder::LoadBe32(data + length - 4);
 }

@@ -37,13 +37,7 @@ const uint32_t kParityOffset = 2052;
 const uint32_t kTrailerOffset = 2056;
 const uint32_t kMinPageBytes = 2060;
 const uint32_t kMaxListed = (kTableEnd - kListOffset) / 2;  // 1019
-const uint32_t kCrcPoly = 0x84088000u;
-const uint32_t kCrcInit = 1;
 }  // namespace
-
-uint32_t HccEffsCrc(const unsigned char* data, uint32_t length) {
-  return Crc32Lsb(data, length, kCrcPoly, kCrcInit);
-}
 
 uint32_t HccEffsParity(const unsigned char* data, uint32_t length) {
   uint32_t code = 0;

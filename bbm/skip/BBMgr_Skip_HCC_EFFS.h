@@ -32,9 +32,6 @@ class BBMgr_Skip_HCC_EFFS : public BBMgr_Skip {
   void TablePageBuild(uint32_t socket);
 };
 
-// The table page's CRC: bits least significant first, register starting at
-// 1, polynomial 0x84088000, no final inversion.
-uint32_t HccEffsCrc(const unsigned char* data, uint32_t length);
 // The table page's parity code: the XOR, over every 1 bit k of the data
 // (bit 0 of byte 0 is k = 0), of (k << 16) | (0xFFFF - k).
 uint32_t HccEffsParity(const unsigned char* data, uint32_t length);

@@ -6,6 +6,24 @@
 // stated width at the address, in program order. On the target they are
 // plain volatile loads and stores; here the hardware stand-in (sim/hw)
 // decodes the address and acts on it.
+//
+// What the module relies on:
+// - Every call is exactly one bus access; none is merged, repeated,
+//   reordered or left out, so a caller counts on each read and write
+//   reaching the register once.
+// - A read may act: reading the gang data port is one read cycle on every
+//   enabled DUT (each DUT's value latched in its read-data register, the
+//   result the mask of DUTs that differ from the compare value under the
+//   compare mask); reading the single-socket data port is one read cycle
+//   on the selected DUT. Reads of other registers (status, results,
+//   latched read data, block RAM, the timer) do not change them, except
+//   that a read of the timer sees it move on.
+// - Writes act as the register's description says (a write to the gang
+//   data port is a bus cycle on every enabled DUT, command or address
+//   latch cycle by the address-line register).
+// - An address no register decodes: a read returns 0 and a write is
+//   dropped, with no other effect; the stand-in records each such access
+//   as a fault, which tests fail on. The module never uses one on purpose.
 #pragma once
 
 #include <cstddef>
@@ -13,23 +31,27 @@
 
 namespace platform {
 
+// One read of the stated width; side effects as listed above.
 uint8_t RegRead8(uintptr_t addr);
 uint16_t RegRead16(uintptr_t addr);
 uint32_t RegRead32(uintptr_t addr);
+// One write of the stated width.
 void RegWrite8(uintptr_t addr, uint8_t value);
 void RegWrite16(uintptr_t addr, uint16_t value);
 void RegWrite32(uintptr_t addr, uint32_t value);
 
 // The processor's internal memory map register (IMMR); its upper 16 bits
-// are the base address of the internal registers.
+// are the base address of the internal registers. Reading has no effect.
 uint32_t ImmrRead();
 
 // Masks the processor's external interrupts and returns the previous state;
-// `ExtIntRestore` puts that state back.
+// `ExtIntRestore` puts that state back. Pairs nest: each restore gives back
+// the state its disable found.
 uint32_t ExtIntDisable();
 void ExtIntRestore(uint32_t state);
 
-// The free-running system clock in microseconds (wraps at 2^32).
+// The free-running system clock in microseconds (wraps at 2^32); each
+// reading is at least the previous one, modulo the wrap.
 uint32_t SystemClockGet();
 
 template <typename T>

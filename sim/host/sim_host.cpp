@@ -256,6 +256,11 @@ int SimHost::SFValueGet(const char* name, uint32_t* value) {
     return 0;
   }
   auto it = features_.find(name);
+  if (it == features_.end() && featureSource_ && sourceAnswered_.count(name) == 0) {
+    uint32_t v = 0;
+    sourceAnswered_.insert(name);
+    if (featureSource_(name, &v)) it = features_.emplace(name, v).first;
+  }
   if (it == features_.end()) return 0;
   *value = it->second;
   return 1;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,11 @@ class SimHost : public FlashProgAPI {
   // ---- set-up -----------------------------------------------------------
   void SetFeature(const std::string& name, uint32_t value) { features_[name] = value; }
   void ClearFeature(const std::string& name) { features_.erase(name); }
+  // Asked by SFValueGet for a feature that is not set: returns whether the
+  // feature is present and, if so, its value in *value. What it answers is
+  // kept as if set (or cleared), so a name asked again gets the same answer.
+  using FeatureSource = std::function<bool(const std::string& name, uint32_t* value)>;
+  void SetFeatureSource(FeatureSource source) { featureSource_ = std::move(source); }
   void SetTextFeature(const std::string& name, const std::string& text) { textFeatures_[name] = text; }
   void SetInfoText(uint32_t index, const std::string& text) { infoTexts_[index] = text; }
   // HostBufferGet answers; selector 8 (16-bit words in bus byte order)
@@ -230,6 +236,8 @@ class SimHost : public FlashProgAPI {
   static int SocketIndexOf(uint32_t socketNumber);
 
   std::map<std::string, uint32_t> features_;
+  FeatureSource featureSource_;
+  std::set<std::string> sourceAnswered_;  // names the source was asked about
   std::map<std::string, std::string> textFeatures_;
   std::map<uint32_t, std::string> infoTexts_;
   std::string infoText_;

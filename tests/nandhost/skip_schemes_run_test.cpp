@@ -13,10 +13,14 @@
 #include <vector>
 
 #include "tests/nandhost/nandhost_child.h"
+#include "tests/nandhost/scheme_run_util.h"
 
 namespace {
 
+using nandhost_test::BlockFile;
+using nandhost_test::ExpectAllPassed;
 using nandhost_test::ReadFile;
+using nandhost_test::RunScheme;
 using nandhost_test::RunNandhost;
 using nandhost_test::TempDir;
 using json = nlohmann::json;
@@ -30,33 +34,10 @@ using nandhost_test::TestImage;
 // Image blocks per socket (1 to 4) -> physical block, as the report gives it.
 using Placement = std::map<int, std::map<std::string, int>>;
 
-// One nandhost run on the standard controller (the quicker power-up);
-// returns the report.
-json RunScheme(const TempDir& dir, std::vector<std::string> args) {
-  const std::vector<std::string> common = {"--quiet", "--fpga", "standard", "--report",
-                                           dir.File("r.json")};
-  args.insert(args.begin(), common.begin(), common.end());
-  const auto run = RunNandhost(args);
-  EXPECT_TRUE(run.status == 0 || run.status == 100) << run.err;
-  return json::parse(ReadFile(dir.File("r.json")));
-}
-
-
-void ExpectAllPassed(const json& r) {
-  EXPECT_TRUE(r["error"].is_null()) << r["error"];
-  for (const auto& op : r["operations"]) EXPECT_EQ(op["result"], 0) << op;
-}
-
 void ExpectPlacement(const json& r, const Placement& placement) {
   for (const auto& [skt, where] : placement) {
     EXPECT_EQ(Socket(r, skt)["placement"], json(where)) << "socket " << skt;
   }
-}
-
-std::string BlockFile(const std::string& root, int skt, uint32_t block) {
-  char name[48];
-  std::snprintf(name, sizeof name, "/skt%d/block-%04u.bin", skt, block);
-  return root + name;
 }
 
 // Mode4 and Mode5 write each socket's bad-block table into every page of

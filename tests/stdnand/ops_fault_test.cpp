@@ -72,16 +72,19 @@ TEST_P(Faults, EraseFailureFailsOnlyThatSocket) {
 }
 
 // "Error bits allowed in one page": a DUT passes with as many differing
-// bits in a page as allowed and fails with one more.
+// bits in a page as allowed and fails with one more, on both paths also
+// where the allowance is beyond what the state machine's count holds.
 TEST_P(Faults, BitErrorsWithinTheAllowancePass) {
   struct Case {
     uint32_t allowed;
     uint16_t flips;  // XOR mask poked into one unit of socket 3
+    uint16_t more;   // and into the next unit
     bool fails;
   };
-  for (const Case& c : {Case{0, 0x0001, true}, Case{3, 0x0007, false}, Case{3, 0x000F, true},
-                        Case{3, 0x0100, false}}) {
-    SCOPED_TRACE(c.flips);
+  for (const Case& c : {Case{0, 0x0001, 0, true}, Case{3, 0x0007, 0, false}, Case{3, 0x000F, 0, true},
+                        Case{3, 0x0100, 0, false}, Case{16, 0xFFFF, 0, false},
+                        Case{16, 0xFFFF, 0x0001, true}}) {
+    SCOPED_TRACE(testing::Message() << c.allowed << ": " << c.flips << "+" << c.more);
     Stop();
     BuildProgrammer();
     host().SetFeature("Bad block handling type", 1);
@@ -90,6 +93,7 @@ TEST_P(Faults, BitErrorsWithinTheAllowancePass) {
     Start();
     ASSERT_EQ(0, Program());
     chip(3).PokeBits(2, 5, 17, c.flips);
+    if (c.more != 0) chip(3).PokeBits(2, 5, 18, c.more);
     EXPECT_EQ(0, Verify());
     if (c.fails) {
       ASSERT_EQ(Fails().size(), 1u);

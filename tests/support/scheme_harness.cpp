@@ -127,7 +127,7 @@ BadBlockMgr& SchemeHarness::Scheme() {
   return *scheme_;
 }
 
-bool SchemeHarness::PowerUp(const BadBlocks& bad) {
+bool SchemeHarness::PowerUp(const BadBlocks& bad, bool acceptReportFailure) {
   BadBlockMgr& s = Scheme();
   std::fill(blockMap_.begin(), blockMap_.end(), 0);
   for (uint32_t socket = 0; socket < 4; ++socket) {
@@ -139,14 +139,19 @@ bool SchemeHarness::PowerUp(const BadBlocks& bad) {
   s.GetBlocksToMarkBad(markCounts_, markBlocks_, markData_.data(), &markTotal_);
   s.NewDevicesNotify();
   for (uint32_t b = 0; b < geometry_.dev_blocks; ++b) {
-    if (blockMap_[b] != 0) {
-      EXPECT_EQ(s.ReportBadBlock(blockMap_[b], b), 0) << "ReportBadBlock of block " << b;
+    if (blockMap_[b] == 0) continue;
+    const int result = s.ReportBadBlock(blockMap_[b], b);
+    if (result != 0 && acceptReportFailure) {
+      Api().ErrorRaise(LM_ERR_CONFIG, __LINE__, __FILE__, "Unknown error calling ReportBadBlock");
     }
+    EXPECT_EQ(result, 0) << "ReportBadBlock of block " << b;
   }
   s.ReportBackBadBlock(blockMap_.data());
   s.PostBadBlockInfo();
   return s.BadBlocksReadNotify();
 }
+
+void SchemeHarness::PowerDown() { Scheme().CleanUpGetBlocksToMarkBad(markCounts_, markBlocks_); }
 
 void SchemeHarness::Destroy() {
   if (scheme_ == nullptr) return;

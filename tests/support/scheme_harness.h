@@ -12,12 +12,16 @@
 //   PowerUp(bad): one block map byte per device block (bit s: bad in
 //                 socket s), GetBlocksToMarkBad, NewDevicesNotify,
 //                 ReportBadBlock(mask, block) for every bad block in
-//                 ascending order (a non-zero result fails the test),
+//                 ascending order (a non-zero result fails the test, or,
+//                 when the caller accepts it, raises 553 as the engine
+//                 does),
 //                 ReportBackBadBlock(map), PostBadBlockInfo,
 //                 BadBlocksReadNotify; returns the last one's answer (true:
 //                 the engine would end power-up with error 553).
 //   Translate / PageData: BlockNumTranslate and PageDataGet over an
 //                 ImagePageInfo window of the harness's image buffer.
+//   PowerDown():  CleanUpGetBlocksToMarkBad, as the engine's power-down
+//                 does before the next PowerUp.
 //   Destroy():    CleanUpGetBlocksToMarkBad and DeleteObj, as the engine's
 //                 power-down and destructor do (also run by the harness's
 //                 destructor, which then fails the test on host memory left
@@ -129,8 +133,11 @@ class SchemeHarness {
   BadBlockMgr& Scheme();
   bool HasScheme() const { return scheme_ != nullptr; }
   uint32_t MarkOffset() const { return markOffset_; }
-  bool PowerUp(const BadBlocks& bad);
+  // `acceptReportFailure`: a non-zero ReportBadBlock (no sockets left) is
+  // the scheme's answer, not a fault; it raises as the engine does.
+  bool PowerUp(const BadBlocks& bad, bool acceptReportFailure = false);
   const std::vector<unsigned char>& BlockMap() const { return blockMap_; }
+  void PowerDown();
   void Destroy();
   // Destroy, returning what the destructor chain wrote to the debug output
   // (the capture is cleared first).

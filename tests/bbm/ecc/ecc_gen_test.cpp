@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "tests/bbm/ecc/hamming_test_util.h"
+
 namespace {
 
 using Block = std::array<unsigned char, 512>;
@@ -116,46 +118,44 @@ TEST(EccGen, MatchesReferenceOnRandomBlocks) {
   }
 }
 
-int BitsDiffering(const Ecc& a, const Ecc& b) {
-  int n = 0;
-  for (int k = 0; k < 3; ++k) n += __builtin_popcount(static_cast<unsigned>(a[k] ^ b[k]));
-  return n;
+// From the difference of two codes: one bit of each of the 12 pairs; the
+// unprimed line bits spell the byte index, the unprimed column bits the
+// bit index. `swapped` reads the two lowest pairs of byte 0 the other way
+// round, as make_ecc_512 stores them.
+hammingtest::BitPosition Locate(const Ecc& a, const Ecc& b, bool swapped) {
+  const unsigned raw0 = static_cast<unsigned>(a[0] ^ b[0]);
+  const unsigned x1 = static_cast<unsigned>(a[1] ^ b[1]);
+  const unsigned x2 = static_cast<unsigned>(a[2] ^ b[2]);
+  for (unsigned x : {raw0, x1, x2}) {
+    for (int pair = 0; pair < 4; ++pair) {
+      if (__builtin_popcount((x >> (2 * pair)) & 3u) != 1) return {0xFFFF, 0xFF};
+    }
+  }
+  // With one bit of each pair set, flipping both bits of a pair swaps them.
+  const unsigned x0 = raw0 ^ (swapped ? 0x0Fu : 0u);
+  unsigned byteIndex = 0;
+  for (int k = 0; k < 4; ++k) byteIndex |= ((x0 >> (2 * k + 1)) & 1u) << k;
+  for (int k = 0; k < 4; ++k) byteIndex |= ((x1 >> (2 * k + 1)) & 1u) << (k + 4);
+  byteIndex |= ((x2 >> 1) & 1u) << 8;
+  const unsigned bitIndex = ((x2 >> 3) & 1u) | ((x2 >> 5) & 1u) << 1 | ((x2 >> 7) & 1u) << 2;
+  return {byteIndex, bitIndex};
 }
 
-// One flipped data bit changes exactly one term of each of the 12 pairs;
-// which ones spells out the bit's position.
-TEST(EccGen, OneBitFlipChangesOneBitOfEveryPair) {
-  std::mt19937 rng(1234);
-  for (int n = 0; n < 64; ++n) {
-    const Block d = RandomBlock(rng);
-    const unsigned i = rng() % 512;
-    const unsigned j = rng() % 8;
-    Block flipped = d;
-    flipped[i] = static_cast<unsigned char>(flipped[i] ^ (1u << j));
-    for (bool invert : {false, true}) {
-      const Ecc a = RunEccGen3(d, invert);
-      const Ecc b = RunEccGen3(flipped, invert);
-      EXPECT_EQ(BitsDiffering(a, b), 12);
-      // Every pair flips exactly one of its two bits.
-      for (int k = 0; k < 3; ++k) {
-        const unsigned x = static_cast<unsigned>(a[k] ^ b[k]);
-        for (int pair = 0; pair < 4; ++pair) EXPECT_EQ(__builtin_popcount((x >> (2 * pair)) & 3u), 1);
-      }
-      // The unprimed line bits of the difference are the byte index, the
-      // unprimed column bits the bit index.
-      const unsigned x0 = static_cast<unsigned>(a[0] ^ b[0]);
-      const unsigned x1 = static_cast<unsigned>(a[1] ^ b[1]);
-      const unsigned x2 = static_cast<unsigned>(a[2] ^ b[2]);
-      unsigned byteIndex = 0;
-      for (int k = 0; k < 4; ++k) byteIndex |= ((x0 >> (2 * k + 1)) & 1u) << k;
-      for (int k = 0; k < 4; ++k) byteIndex |= ((x1 >> (2 * k + 1)) & 1u) << (k + 4);
-      byteIndex |= ((x2 >> 1) & 1u) << 8;
-      const unsigned bitIndex = ((x2 >> 3) & 1u) | ((x2 >> 5) & 1u) << 1 | ((x2 >> 7) & 1u) << 2;
-      EXPECT_EQ(byteIndex, i);
-      EXPECT_EQ(bitIndex, j);
-    }
-    EXPECT_EQ(BitsDiffering(RunMakeEcc512(d), RunMakeEcc512(flipped)), 12);
+TEST(EccGen, EverySingleBitErrorIsLocated) {
+  const hammingtest::Bytes block = hammingtest::RandomBlock(512, 1234);
+  auto asBlock = [](const hammingtest::Bytes& d) {
+    Block b;
+    std::copy(d.begin(), d.end(), b.begin());
+    return b;
+  };
+  for (bool invert : {false, true}) {
+    hammingtest::ExpectLocatesEverySingleBitError(
+        block, [&](const hammingtest::Bytes& d) { return RunEccGen3(asBlock(d), invert); },
+        [](const Ecc& a, const Ecc& b) { return Locate(a, b, false); });
   }
+  hammingtest::ExpectLocatesEverySingleBitError(
+      block, [&](const hammingtest::Bytes& d) { return RunMakeEcc512(asBlock(d)); },
+      [](const Ecc& a, const Ecc& b) { return Locate(a, b, true); });
 }
 
 }  // namespace

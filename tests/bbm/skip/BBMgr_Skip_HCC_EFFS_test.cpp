@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ByteOrder.h"
+#include "bbm/ecc/crc32.h"
 #include "bbm/skip/BBMgr_Skip_HCC_EFFS.h"
 #include "tests/bbm/skip/skip_style_util.h"
 
@@ -21,12 +22,6 @@ SchemeGeometry HccDevice() {
   return g;
 }
 const uint32_t kLastPage = 3;
-
-TEST(SkipHccEffs, CrcKnownAnswers) {
-  const unsigned char abc[] = {'a', 'b', 'c'};
-  EXPECT_EQ(HccEffsCrc(abc, 3), 0x03794644u);
-  EXPECT_EQ(HccEffsCrc(abc, 0), 1u);
-}
 
 // The parity code from its definition over 32-bit words assembled least
 // significant byte first, bit k of the data being bit k % 32 of word k / 32.

@@ -1,0 +1,85 @@
+#include "bbm/common/reserved_area.h"
+
+#include "bbm/common/block_flags.h"
+
+namespace bbm {
+
+bool BlockListed(const BadBlockMgr::BadBlkTable* list, uint32_t listed, uint32_t block) {
+  for (uint32_t k = 0; k < listed; ++k) {
+    if (list[k].blk == block) return true;
+  }
+  return false;
+}
+
+ReplacementCursor::ReplacementCursor(const BadBlockMgr::BadBlkTable* list, uint32_t listed,
+                                     BlockSpan pool, ReplaceOrder order)
+    : m_list(list),
+      m_listed(list == nullptr ? 0 : listed),
+      m_order(order),
+      m_next(order == ReplaceOrder::kTopDown ? pool.first + pool.count - 1 : pool.first),
+      m_left(pool.count) {}
+
+bool ReplacementCursor::Take(uint32_t* block) {
+  while (m_left > 0) {
+    const uint32_t candidate = m_next;
+    m_next = m_order == ReplaceOrder::kTopDown ? m_next - 1 : m_next + 1;
+    --m_left;
+    if (!BlockListed(m_list, m_listed, candidate)) {
+      *block = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+void ReservedAreaPlanner::CommitNoDataFlags() const {
+  const BlockSpan& run = m_settings.no_data;
+  if (run.count > 0)
+    BlockFlagsSetRange(m_scheme.m_flashapi_p, run.first, run.first + run.count - 1, 0);
+  m_scheme.m_flashapi_p->BlockFlagsCommit();
+}
+
+void ReservedAreaPlanner::Forget() {
+  for (uint32_t s = 0; s < BadBlockMgr::kSockets; ++s) {
+    m_planned[s] = false;
+    m_failed[s] = false;
+  }
+}
+
+bool ReservedAreaPlanner::PlanSocket(uint32_t s) {
+  m_planned[s] = false;
+  BadBlockMgr::BadBlkTable* list = m_scheme.m_bad_blks[s];
+  const uint32_t listed = list == nullptr ? 0 : m_scheme.m_bad_blks_listed[s];
+  ReplacementCursor pool(list, listed, m_settings.pool, m_settings.order);
+  for (uint32_t j = 0; j < listed; ++j) {
+    if (!Replaces(list[j].blk)) {
+      list[j].info = list[j].blk;
+    } else if (!pool.Take(&list[j].info)) {
+      return false;
+    }
+  }
+  m_planned[s] = true;
+  return true;
+}
+
+bool ReservedAreaPlanner::FailSocket(uint32_t s, const char* line) {
+  m_planned[s] = false;
+  m_failed[s] = true;
+  return FailSocketWithLine(m_scheme, s, line);
+}
+
+uint32_t ReservedAreaPlanner::Translate(uint32_t s, uint32_t block) const {
+  if (!Planned(s)) return block;
+  const BadBlockMgr::BadBlkTable* list = m_scheme.m_bad_blks[s];
+  for (uint32_t j = 0; j < m_scheme.m_bad_blks_listed[s]; ++j) {
+    if (list[j].blk == block) return list[j].info;
+  }
+  return block;
+}
+
+bool FailSocketWithLine(const BadBlockMgr& scheme, uint32_t s, const char* line) {
+  scheme.EventLog(line);
+  return scheme.m_flashapi_p->SocketFail(6, 1u << s, 0, 1) == 0;
+}
+
+}  // namespace bbm

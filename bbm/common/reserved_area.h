@@ -1,0 +1,128 @@
+// Reserved block area (RBA) replacement plans.
+//
+// A replacement scheme keeps the image block for block and stands a good
+// block of a reserved area in for each bad block. What such schemes share:
+//
+//   - the area's settings: the blocks the host is told not to program from
+//     the image (the no-data flags, `FlashProgAPI::BlockFlagSet(1, b, 0)`,
+//     committed once), and the pool the replacements come from, which need
+//     not be the same run (a scheme may move its pool below a "next block of
+//     the reserved area" while it flags the top of the device);
+//   - the order in which the pool hands out blocks: from its top down or
+//     from its bottom up, always past the blocks that the socket's own
+//     bad-block list holds;
+//   - the plan itself: each entry of the socket's list gets its physical
+//     block in the entry's second word (`BadBlockMgr::BadBlkTable::info`):
+//     a listed block at or above the plan's keep-from block stands for
+//     itself, every other one takes the next pool block;
+//   - failing a socket alone when its pool runs out (or the scheme finds it
+//     wanting otherwise): its event-log line, `SocketFail(6, bit, 0, 1)`, and
+//     from then on the socket translates every block to itself, so nothing
+//     reads past a list that was never planned.
+//
+// The planner is a member of its scheme and reads the scheme's lists; it
+// holds no memory of its own. `ReplacementCursor` is the pool walk alone,
+// for schemes that take their table or control blocks from the same area
+// before (or beside) the replacements.
+#pragma once
+
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+
+namespace bbm {
+
+// Blocks first .. first + count - 1.
+struct BlockSpan {
+  uint32_t first = 0;
+  uint32_t count = 0;
+
+  bool Contains(uint32_t block) const { return block >= first && block - first < count; }
+};
+
+enum class ReplaceOrder {
+  kTopDown,   // the highest block of the pool first
+  kBottomUp,  // the lowest block of the pool first
+};
+
+// True when one of the first `listed` entries of `list` holds `block`.
+bool BlockListed(const BadBlockMgr::BadBlkTable* list, uint32_t listed, uint32_t block);
+
+// Walks a pool in one order and hands out the blocks that a socket's list
+// does not hold, each once.
+class ReplacementCursor {
+ public:
+  ReplacementCursor(const BadBlockMgr::BadBlkTable* list, uint32_t listed, BlockSpan pool,
+                    ReplaceOrder order);
+
+  // The next good block of the pool; false, with nothing taken, when none
+  // is left.
+  bool Take(uint32_t* block);
+  // The block the next Take looks at first (may be listed); past the pool's
+  // end in the cursor's order once the pool is used up.
+  uint32_t Next() const { return m_next; }
+  // Pool blocks not yet looked at.
+  uint32_t Left() const { return m_left; }
+
+ private:
+  const BadBlockMgr::BadBlkTable* m_list;
+  uint32_t m_listed;
+  ReplaceOrder m_order;
+  uint32_t m_next;
+  uint32_t m_left;
+};
+
+class ReservedAreaPlanner {
+ public:
+  struct Settings {
+    BlockSpan no_data;  // not programmed from the image
+    BlockSpan pool;     // replacements come from here
+    ReplaceOrder order = ReplaceOrder::kTopDown;
+    uint32_t keep_from = 0xFFFFFFFFu;  // listed blocks from here on keep their number
+  };
+
+  explicit ReservedAreaPlanner(BadBlockMgr& scheme) : m_scheme(scheme) {}
+  ReservedAreaPlanner(const ReservedAreaPlanner&) = delete;
+  ReservedAreaPlanner& operator=(const ReservedAreaPlanner&) = delete;
+
+  void Configure(const Settings& settings) { m_settings = settings; }
+  const Settings& Get() const { return m_settings; }
+
+  // BlockFlagSet(1, b, 0) for every block of the no-data run in increasing
+  // order, then one BlockFlagsCommit.
+  void CommitNoDataFlags() const;
+
+  // A new set of devices: no socket is planned or failed.
+  void Forget();
+  // Plans every entry of socket s's list, in list order. False when the
+  // pool ran out; the socket is then left unplanned (translates to itself)
+  // and the scheme fails it with its own line.
+  bool PlanSocket(uint32_t s);
+  // True when a plan gives `block` a pool block (it lies below keep-from).
+  bool Replaces(uint32_t block) const { return block < m_settings.keep_from; }
+
+  // Writes the line to the event log, calls SocketFail(6, 1 << s, 0, 1) and
+  // drops the socket's plan. True when the host answered 0: the operation
+  // ends, and BadBlocksReadNotify must return true.
+  bool FailSocket(uint32_t s, const char* line);
+  bool Planned(uint32_t s) const { return s < BadBlockMgr::kSockets && m_planned[s]; }
+  bool Failed(uint32_t s) const { return s < BadBlockMgr::kSockets && m_failed[s]; }
+
+  // Socket s's physical block of `block`: the planned block of the first
+  // entry that lists it; the block itself when the socket has no plan or
+  // does not list it.
+  uint32_t Translate(uint32_t s, uint32_t block) const;
+
+ private:
+  BadBlockMgr& m_scheme;
+  Settings m_settings;
+  bool m_planned[BadBlockMgr::kSockets] = {false, false, false, false};
+  bool m_failed[BadBlockMgr::kSockets] = {false, false, false, false};
+};
+
+// Fails socket s alone: the line to the event log, then
+// SocketFail(6, 1 << s, 0, 1). True when the host answered 0 (the
+// operation ends; BadBlocksReadNotify returns true).
+bool FailSocketWithLine(const BadBlockMgr& scheme, uint32_t s, const char* line);
+
+}  // namespace bbm

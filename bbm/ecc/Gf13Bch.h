@@ -1,0 +1,24 @@
+// The binary BCH codes over GF(2^13), field polynomial x^13 + x^4 + x^3 +
+// x + 1, that several on-flash formats share: one encoder per error count,
+// built once from the field's minimal polynomials.
+//
+//   t = 4: g(x) of degree 52, roots alpha^1 .. alpha^8
+//   t = 8: g(x) of degree 104, roots alpha^1 .. alpha^16
+//          (0x115F914E07B0C138741C5C4FB23, bit k the coefficient of x^k)
+//
+// Each format decides how its bytes enter the message and how the
+// remainder is laid out; see its own file.
+#pragma once
+
+#include "bbm/ecc/BchEncoder.h"
+
+namespace ecc {
+
+constexpr uint32_t kGf13Poly = 0x201B;
+
+// The 4-error code (52 parity bits).
+const BchEncoder& Gf13Bch4();
+// The 8-error code (104 parity bits).
+const BchEncoder& Gf13Bch8();
+
+}  // namespace ecc

@@ -1,0 +1,105 @@
+// The relocation-table and map-page schemes end to end: nandhost programs
+// and verifies an image on four sockets with different bad blocks, and the
+// report and the dumped devices show each scheme's placement and pages, or
+// its refusal of the module's 16-bit device.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "ByteOrder.h"
+#include "bbm/ecc/crc32.h"
+#include "tests/nandhost/nandhost_child.h"
+#include "tests/nandhost/scheme_run_util.h"
+
+namespace {
+
+using json = nlohmann::json;
+using nandhost_test::BlockFile;
+using nandhost_test::ExpectAllPassed;
+using nandhost_test::kPageBytes;
+using nandhost_test::ReadFile;
+using nandhost_test::RunNandhost;
+using nandhost_test::RunScheme;
+using nandhost_test::Socket;
+using nandhost_test::TempDir;
+using nandhost_test::TestImage;
+
+// The Monahans table needs 64 spare bytes per page; the module's device has
+// 128, and both schemes refuse it before anything is programmed.
+TEST(TablesRun, MonahansSchemesRefuseTheDevice) {
+  for (const char* id : {"108", "201"}) {
+    SCOPED_TRACE(id);
+    TempDir dir;
+    nandhost_test::WriteFile(dir.File("img"), TestImage(1, 0));
+    const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", id, "--feature",
+                                   "MON: Number of Reserved blocks=16", "program"});
+    ASSERT_FALSE(r["error"].is_null());
+    EXPECT_EQ(r["error"]["code"], 553);
+    EXPECT_EQ(r["error"]["text"], "Only Large page devices supportted by this BBM now");
+    for (int skt = 1; skt <= 4; ++skt) EXPECT_TRUE(Socket(r, skt)["placement"].empty());
+  }
+}
+
+TEST(TablesRun, SkipWithMonahansEccSkipsBadBlocks) {
+  TempDir dir;
+  nandhost_test::WriteFile(dir.File("img"), TestImage(3, 0));
+  const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", "192", "--bad", "2:1",
+                                 "--bad", "3:0,2", "program", "verify"});
+  ExpectAllPassed(r);
+  EXPECT_EQ(Socket(r, 1)["placement"], json({{"0", 0}, {"1", 1}, {"2", 2}}));
+  EXPECT_EQ(Socket(r, 2)["placement"], json({{"0", 0}, {"1", 2}, {"2", 3}}));
+  // Block 0 bad: the base check fails socket 3 alone.
+  EXPECT_EQ(Socket(r, 3)["failed"], true);
+  ASSERT_EQ(r["socket_failures"].size(), 1u) << r["socket_failures"];
+}
+
+// Page 15 of block 0 of every socket holds its bad-block map with the CRC
+// behind the map's first 2048 bytes; the other pages are the image's.
+TEST(TablesRun, PalmOneMapPageOnEachDevice) {
+  TempDir dir;
+  const std::vector<unsigned char> image = TestImage(2, 0);
+  nandhost_test::WriteFile(dir.File("img"), image);
+  const json r =
+      RunScheme(dir, {"--image", dir.File("img"), "--scheme", "39", "--bad", "2:5,300", "--bad",
+                      "3:1,2,3", "--dump", dir.File("dump"), "program", "verify"});
+  ExpectAllPassed(r);
+  EXPECT_EQ(Socket(r, 3)["failed"], true);  // three bad blocks among blocks 0 to 3
+  const auto& log = r["event_log"];
+  EXPECT_NE(std::find(log.begin(), log.end(), "Too many early bad blocks on Skt3"), log.end());
+  const std::map<int, std::vector<uint32_t>> lists = {{1, {}}, {2, {5, 300}}, {4, {}}};
+  for (const auto& [skt, list] : lists) {
+    SCOPED_TRACE(testing::Message() << "socket " << skt);
+    const std::string block = ReadFile(BlockFile(dir.File("dump"), skt, 0));
+    ASSERT_EQ(block.size(), nandhost_test::kBlockBytes);
+    const auto* page = reinterpret_cast<const unsigned char*>(block.data()) + 15 * kPageBytes;
+    const unsigned char start[] = {0xCE, 0xFA, 0xAD, 0xBA};
+    const unsigned char end[] = {0xAF, 0xDE, 0xFE, 0xCA};
+    EXPECT_TRUE(std::equal(start, start + 4, page));
+    EXPECT_EQ(byteorder::LoadLe32(page + 4), list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+      EXPECT_EQ(byteorder::LoadLe32(page + 8 + 4 * i), list[i]);
+    EXPECT_TRUE(std::equal(end, end + 4, page + 8 + 4 * list.size()));
+    EXPECT_EQ(byteorder::LoadLe32(page + 2049), PalmOneMapCrc(page, 2048));
+    if (list.empty()) {
+      const unsigned char crc[] = {0xA0, 0x25, 0x62, 0xC5};
+      EXPECT_TRUE(std::equal(crc, crc + 4, page + 2049));
+    }
+    for (size_t k = 2053; k < kPageBytes; ++k) {
+      if (page[k] != 0xFF) {
+        ADD_FAILURE() << "byte " << k << " not erased";
+        break;
+      }
+    }
+    EXPECT_TRUE(block.compare(14 * kPageBytes, kPageBytes,
+                              std::string(image.begin() + 14 * kPageBytes,
+                                          image.begin() + 15 * kPageBytes)) == 0);
+  }
+}
+
+}  // namespace
