@@ -69,10 +69,10 @@
 //
 // Per-cycle work is O(1) and allocation-free in the steady state (the bus
 // trace is a preallocated ring; warnings allocate only when one is raised).
-// A data cycle that only moves a unit to or from the page register takes a
-// short path; so does a run of them (ReadRun, WriteRun) for the
-// controller's state machine. Either has exactly the effect of the full
-// path, which every other cycle takes (trace on, busy, a sequence to
+// On an x16 chip a data cycle that only moves a unit to or from the page
+// register takes a short path; so does a run of them (ReadRun, WriteRun)
+// for the controller's state machine. Either has exactly the effect of the
+// full path, which every other cycle takes (trace on, busy, a sequence to
 // follow, a warning to raise, an event due).
 #pragma once
 

@@ -17,12 +17,6 @@ using sim::NandChip;
 using sim::NandChipConfig;
 using sim::NandGeometry;
 
-NandChipConfig SmallConfig() {
-  NandChipConfig c;
-  c.geometry = NandGeometry::Small();
-  return c;
-}
-
 // Programs unit 0 of a page with `value` through the bus cycles.
 void ProgramFirstUnit(NandChip& chip, uint32_t row, uint16_t value) {
   chip.WriteCommand(0x80);
@@ -34,7 +28,8 @@ void ProgramFirstUnit(NandChip& chip, uint32_t row, uint16_t value) {
 }
 
 TEST(PageStore, SharedPagesAreHeldOnceAndChangedByCopy) {
-  const NandChipConfig config = SmallConfig();
+  NandChipConfig config;
+  config.geometry = NandGeometry::Small();
   auto store = std::make_shared<sim::PageStore>(config.geometry.PageBytes());
   NandChip a(config, store);
   NandChip b(config, store);
@@ -82,7 +77,7 @@ TEST(PageStore, ProgrammersChipsShareOneStoreOfTheirPageSize) {
 
   // A store of another page size is not taken.
   auto other = std::make_shared<sim::PageStore>(16);
-  NandChip chip(SmallConfig(), other);
+  NandChip chip(setup.chip, other);
   EXPECT_NE(&chip.Store(), other.get());
 }
 
