@@ -18,11 +18,7 @@ struct NandChip::Block {
 
 namespace {
 
-uint64_t LoadBe64(const uint8_t* p) {
-  uint64_t w = 0;
-  for (int k = 0; k < 8; ++k) w = (w << 8) | p[k];
-  return w;
-}
+constexpr bool kHostLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 bool AllOnes(const uint8_t* bytes, size_t size) {
   for (size_t i = 0; i < size; ++i) {
@@ -731,17 +727,14 @@ void NandChip::ReadInto(const uint8_t* src) {
   } else if (!src) {
     std::fill(page_reg_.begin(), page_reg_.end(), unit_mask_);
   } else if (unit_bytes_ == 2) {
+    // Units are stored upper byte first: on a little-endian host the
+    // copied units are swapped.
     uint16_t* dst = page_reg_.data();
     const uint32_t units = page_units_;
-    uint32_t i = 0;
-    for (; i + 4 <= units; i += 4) {  // four units from eight bytes at once
-      const uint64_t w = LoadBe64(src + 2 * i);
-      dst[i] = static_cast<uint16_t>(w >> 48);
-      dst[i + 1] = static_cast<uint16_t>(w >> 32);
-      dst[i + 2] = static_cast<uint16_t>(w >> 16);
-      dst[i + 3] = static_cast<uint16_t>(w);
+    std::memcpy(dst, src, size_t{units} * 2);
+    if (kHostLittleEndian) {
+      for (uint32_t i = 0; i < units; ++i) dst[i] = static_cast<uint16_t>((dst[i] >> 8) | (dst[i] << 8));
     }
-    for (; i < units; ++i) dst[i] = static_cast<uint16_t>((uint32_t{src[2 * i]} << 8) | src[2 * i + 1]);
   } else {
     for (uint32_t i = 0; i < page_units_; ++i) page_reg_[i] = src[i];
   }
