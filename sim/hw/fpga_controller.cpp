@@ -215,9 +215,8 @@ void FpgaController::DiesWrite(unsigned dut, Cycle cycle, uint16_t value) {
 
 // A DUT's cycles are independent of the other DUTs', so the state machine
 // makes a page's data cycles DUT by DUT; a single die takes them as one run
-// where it can.
-// Where the chip declines a run, one cycle goes the full way and the rest
-// is offered again.
+// where it can. Where the chip declines a run, one cycle goes the full way
+// and the rest is offered again.
 void FpgaController::ChipWriteData(unsigned dut, const uint16_t* values, uint32_t count) {
   NandChip* chip = fast_ ? single_[dut] : nullptr;
   for (uint32_t u = 0; u < count; ++u) {
@@ -468,8 +467,12 @@ bool FpgaController::SmOwnsBus(bool* cle_ok, bool* ale_ok) const {
   return sw1 != 0;
 }
 
+uint32_t FpgaController::BufferBase(bool second) const {
+  return second ? (FpgaRevision() >= 4 ? 0x4000u : 0x1000u) : 0u;
+}
+
 uint16_t FpgaController::BufferUnit(bool second, uint32_t unit) const {
-  const uint32_t base = second ? (FpgaRevision() >= 4 ? 0x4000u : 0x1000u) : 0u;
+  const uint32_t base = BufferBase(second);
   const unsigned width = SmWidth();
   const uint32_t byte = base + unit * (width / 8);
   if (byte >= kBramBytes) return bus_hold_;
@@ -482,7 +485,7 @@ uint16_t FpgaController::BufferUnit(bool second, uint32_t unit) const {
 // stay the same (a blank check compares every page with one buffer).
 const std::vector<uint16_t>& FpgaController::BufferUnits(bool second) {
   const uint32_t units = SmUnits();
-  const uint32_t base = second ? (FpgaRevision() >= 4 ? 0x4000u : 0x1000u) : 0u;
+  const uint32_t base = BufferBase(second);
   const BufferKey key{bram_writes_, base, units, SmWidth()};
   if (buffer_valid_ && key == buffer_key_) return buffer_units_;
   buffer_key_ = key;

@@ -186,6 +186,7 @@ class FpgaController : public ProgrammerRegisters {
   void SmAddress(unsigned dut_mask, bool second);
   void SmCommandCycle(unsigned dut_mask, uint8_t command);
   void SmWaitReady(unsigned dut_mask);
+  uint32_t BufferBase(bool second) const;  // byte offset in the block RAM
   uint16_t BufferUnit(bool second, uint32_t unit) const;
   // The units of the command's length from the chosen page buffer.
   const std::vector<uint16_t>& BufferUnits(bool second);
