@@ -231,6 +231,18 @@ class BadBlockMgr {
   bool SFValueGetOptional(const char* name, uint32_t* value) const;
   // The active-DUT mask of the programmer (bit i: socket index i).
   static uint16_t ActiveDUTMask();
+  // Allocates host memory or raises 553 with `what` in the text.
+  void* HostAllocOrRaise(uint32_t bytes, const char* what,
+                         uint32_t line = __builtin_LINE(),
+                         const char* file = __builtin_FILE()) const;
+  // Gives a block from HostAllocOrRaise back to the host and clears the
+  // pointer; a null pointer is left alone.
+  template <typename T>
+  void HostFree(T*& block) const {
+    if (block == nullptr) return;
+    m_flashapi_p->HostMemFree(block);
+    block = nullptr;
+  }
 
   // ---- registry ---------------------------------------------------------
   static BBQueryFn BBQ_Ptrs[kMaxSchemes];
@@ -264,18 +276,6 @@ class BadBlockMgr {
   // Logical blocks of a plain skip scheme: the smaller of m_image_blocks and
   // m_dev_blocks - m_blk_bad_max (unsigned; the difference may wrap).
   uint32_t SkipBlockCount() const;
-  // Allocates host memory or raises 553 with `what` in the text.
-  void* HostAllocOrRaise(uint32_t bytes, const char* what,
-                         uint32_t line = __builtin_LINE(),
-                         const char* file = __builtin_FILE()) const;
-  // Gives a block from HostAllocOrRaise back to the host and clears the
-  // pointer; a null pointer is left alone.
-  template <typename T>
-  void HostFree(T*& block) const {
-    if (block == nullptr) return;
-    m_flashapi_p->HostMemFree(block);
-    block = nullptr;
-  }
 
  private:
   void FreeLists();

@@ -1,6 +1,9 @@
 // Evaluation of special bad-block mark records (format in SpecialBBmark.h).
 #include "bbm/SpecialBBmark.h"
 
+#include "LM_Phapi.h"
+#include "bbm/BadBlockMgr.h"
+
 bool SpecialBBmarkIsTest(uint16_t code) {
   return code >= BBMARK_CODE_WORD_AND && code <= BBMARK_CODE_HIGH_OR;
 }
@@ -100,4 +103,62 @@ uint16_t SpecialBBmarkTestSpare(const uint16_t* record, uint32_t maxEntries,
                                 uint32_t wordSize, bool useFlag, uint16_t flag) {
   SpareProbe probe(spare, spareBytes, wordSize, useFlag, flag);
   return SpecialBBmarkEvaluate(record, maxEntries, probe);
+}
+
+// ---- building a scheme's record ------------------------------------------
+
+const char* const kSpecialBBmarkWidthError = "device data width specified niether 16 nor 8!?";
+
+uint16_t* SpecialBBmarkAlloc(BadBlockMgr& scheme, uint32_t entries) {
+  if (entries == 0 || entries > 0x7FFFFFFFu) {
+    scheme.RaiseError(LM_ERR_CONFIG, "No enough memory for special bad block mark");
+  }
+  uint16_t* record = static_cast<uint16_t*>(
+      scheme.HostAllocOrRaise(entries * sizeof(uint16_t), "special bad block mark"));
+  SpecialBBmarkClear(record, entries);
+  return record;
+}
+
+void SpecialBBmarkSetFixed(BadBlockMgr& scheme, uint16_t* record, const SpecialBBmarkEntry* byBus8,
+                           const SpecialBBmarkEntry* byBus16) {
+  const SpecialBBmarkEntry* codes = nullptr;
+  if (scheme.m_dev_word_size == 1) {
+    codes = byBus8;
+  } else if (scheme.m_dev_word_size == 2) {
+    codes = byBus16;
+  } else {
+    scheme.RaiseError(LM_ERR_CONFIG, kSpecialBBmarkWidthError);
+  }
+  for (; codes->index != 0xFFFF; ++codes) record[codes->index] = codes->code;
+}
+
+void SpecialBBmarkSetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries) {
+  uint32_t valid = 0;
+  uint32_t offset = 0;
+  uint32_t masks = 0;
+  scheme.SFValueGetOptional("Special BB Mark Valid", &valid);
+  scheme.SFValueGetOptional("Bad Block Marker Offset", &offset);
+  scheme.SFValueGetOptional("Bad Block Mark Masks", &masks);
+  if (valid != 0 && (offset + 1 >= entries || offset >= scheme.m_spare_size)) {
+    scheme.RaiseError(LM_ERR_CONFIG, "Bad Block Marker Offset is out of range.");
+  }
+  if (scheme.m_dev_word_size == 1) {
+    record[0] = BBMARK_CODE_LOW_AND;
+    if (scheme.m_page_size == 512) record[5] = BBMARK_CODE_LOW_AND;
+    if (valid != 0) record[offset] = BBMARK_CODE_LOW_AND;
+  } else if (scheme.m_dev_word_size == 2) {
+    const bool smallPage = scheme.m_page_size == 256;
+    record[0] = BBMARK_CODE_WORD_AND;
+    if (smallPage) record[5] = BBMARK_CODE_WORD_AND;
+    if (valid == 0) return;
+    record[offset] = BBMARK_CODE_WORD_AND;
+    const uint16_t code = masks == 1   ? BBMARK_CODE_LOW_AND
+                          : masks == 2 ? BBMARK_CODE_HIGH_AND
+                                       : BBMARK_CODE_WORD_AND;
+    record[offset] = code;
+    record[0] = code;
+    if (smallPage) record[5] = code;
+  } else {
+    scheme.RaiseError(LM_ERR_CONFIG, kSpecialBBmarkWidthError);
+  }
 }

@@ -83,3 +83,39 @@ uint16_t SpecialBBmarkEvaluate(const uint16_t* record, uint32_t maxEntries,
 uint16_t SpecialBBmarkTestSpare(const uint16_t* record, uint32_t maxEntries,
                                 const unsigned char* const spare[4], uint32_t spareBytes,
                                 uint32_t wordSize, bool useFlag = false, uint16_t flag = 0);
+
+// ---- building a scheme's record ------------------------------------------
+class BadBlockMgr;
+
+// The error text of a bus that is neither 8 nor 16 bits wide.
+extern const char* const kSpecialBBmarkWidthError;
+
+// Takes a record of `entries` entries (at least one) from the host's memory
+// service and makes it test no unit (SpecialBBmarkClear). No memory: 553,
+// so a scheme never hands the engine a null record.
+uint16_t* SpecialBBmarkAlloc(BadBlockMgr& scheme, uint32_t entries);
+
+// One code at one entry, for records whose contents are fixed.
+struct SpecialBBmarkEntry {
+  uint16_t index;
+  uint16_t code;
+};
+// Writes the fixed codes for the bus width: `byBus8` on an 8-bit bus,
+// `byBus16` on a 16-bit bus (each list ends at an index of 0xFFFF); any other
+// width raises 553 with kSpecialBBmarkWidthError. Entries not named keep
+// their contents.
+void SpecialBBmarkSetFixed(BadBlockMgr& scheme, uint16_t* record, const SpecialBBmarkEntry* byBus8,
+                           const SpecialBBmarkEntry* byBus16);
+
+// The codes of the partition schemes' record of `entries` entries, from the
+// optional features "Special BB Mark Valid", "Bad Block Marker Offset" and
+// "Bad Block Mark Masks" (absent: 0):
+//   8-bit bus:  entry 0 = 3; entry 5 = 3 on 512-byte pages; with Valid,
+//               entry [Offset] = 3 (Masks has no effect).
+//   16-bit bus: entry 0 = 1; entry 5 = 1 on 256-word pages; with Valid,
+//               entry [Offset] = 1, and with Masks 1 (2) the entries set
+//               become 3 (5).
+//   other bus:  553 kSpecialBBmarkWidthError.
+// With Valid, an Offset that is not below both entries - 1 (the end code)
+// and the spare units of a page raises 553.
+void SpecialBBmarkSetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries);

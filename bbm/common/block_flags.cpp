@@ -1,9 +1,50 @@
 #include "bbm/common/block_flags.h"
 
+#include "bbm/common/partition_set.h"
+
 void BlockFlagsSetRange(FlashProgAPI* api, uint32_t first, uint32_t last, uint32_t flag) {
   if (first > last) return;
   for (uint32_t b = first;; ++b) {
     api->BlockFlagSet(1, b, flag);
     if (b == last) break;
+  }
+}
+
+void BlockFlagsSetDown(FlashProgAPI* api, uint32_t below, uint32_t n, uint32_t flag) {
+  for (uint32_t k = 1; k <= n; ++k) api->BlockFlagSet(1, below - k, flag);
+}
+
+void PartitionGapFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_t devBlocks,
+                       uint32_t* gapBlocks) {
+  for (uint32_t p = set.count; p-- > 0;) {
+    uint32_t gap = 0;
+    uint32_t below = 0;
+    if (set.Used(p)) {
+      const uint32_t dataEnd = set.start[p] + set.length[p];
+      if (p + 1 == set.count && devBlocks != dataEnd) {
+        BlockFlagsSetDown(api, devBlocks, devBlocks - dataEnd, 0);
+      }
+      below = set.start[p];
+      gap = p == 0 ? set.start[0] : set.start[p] - (set.start[p - 1] + set.length[p - 1]);
+    } else if (p > 0 && set.Used(p - 1)) {
+      below = devBlocks;
+      gap = devBlocks - (set.start[p - 1] + set.length[p - 1]);
+    }
+    if (gapBlocks != nullptr) gapBlocks[p] = gap;
+    BlockFlagsSetDown(api, below, gap, 0);
+    api->BlockFlagsCommit();
+  }
+}
+
+void PartitionDataFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_t devBlocks,
+                        BadBlockMgr* checker) {
+  if (devBlocks > 0) BlockFlagsSetRange(api, 0, devBlocks - 1, 0);
+  for (uint32_t p = 0; p < set.count; ++p) {
+    if (!set.Used(p)) continue;
+    if (checker != nullptr) bbm::PartitionDataRangeCheck(*checker, set, p);
+    // Data flags stop at the device end whatever the length says.
+    const uint64_t dataEnd = set.DataEnd(p) < devBlocks ? set.DataEnd(p) : devBlocks;
+    if (dataEnd <= set.start[p]) continue;
+    BlockFlagsSetRange(api, set.start[p], static_cast<uint32_t>(dataEnd - 1), 1);
   }
 }

@@ -14,3 +14,37 @@
 // BlockFlagSet (1, b, flag) for b = first up to last inclusive, in
 // increasing order; nothing when first > last.
 void BlockFlagsSetRange(FlashProgAPI* api, uint32_t first, uint32_t last, uint32_t flag);
+
+// BlockFlagSet (1, b, flag) for b = below - 1, below - 2, down to
+// below - n, in that order ("n blocks below `below`"); nothing when n is 0.
+void BlockFlagsSetDown(FlashProgAPI* api, uint32_t below, uint32_t n, uint32_t flag);
+
+class BadBlockMgr;
+namespace bbm {
+struct PartitionSet;
+}
+
+// The gap walk of the block-number partition schemes: partitions visited
+// from the last down to the first, each visit ending with one
+// BlockFlagsCommit, the no-data flag given to
+//   last partition, used:   the blocks from its data end up to the device
+//                           end (device end - 1 first), then its gap;
+//   a used partition p:     its gap, the blocks between the data end of
+//                           partition p - 1 (block 0 for p = 0) and its
+//                           start, highest first;
+//   unused p after a used one: the blocks from that one's data end up to
+//                           the device end.
+// gapBlocks[p] (may be null) receives the number of blocks of p's visit
+// below its start, or below the device end for an unused partition. The
+// walk takes used partitions in block order, none after an unused one
+// (PartitionSetCheckLayout with `contiguous`).
+void PartitionGapFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_t devBlocks,
+                       uint32_t* gapBlocks);
+
+// Every device block first gets the no-data flag (increasing order), then
+// the data blocks of each used partition, in partition order, get the data
+// flag (start to start + length - 1, never past the device end). With a `checker`, each used
+// partition's start and data end are checked (PartitionDataRangeCheck)
+// just before its data flags. No commit.
+void PartitionDataFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_t devBlocks,
+                        BadBlockMgr* checker = nullptr);

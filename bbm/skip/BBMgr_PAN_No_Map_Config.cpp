@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bbm/common/bad_list.h"
 #include "platform/ose.h"
 
 void BBMgrPAN_No_Map_Config::Initialize() {
@@ -18,10 +19,10 @@ BBMgrPAN_No_Map_Config::~BBMgrPAN_No_Map_Config() {
 }
 
 bool BBMgrPAN_No_Map_Config::LimitExceeded(uint32_t socket, char* text, size_t size) {
-  uint32_t inBootArea = 0;
-  for (uint32_t k = 0; k < m_bad_blks_listed[socket]; ++k) {
-    if (m_bad_blks[socket][k].blk < m_num_boot_blocks) ++inBootArea;
-  }
+  const uint32_t inBootArea =
+      m_num_boot_blocks == 0
+          ? 0
+          : bbm::BadListView::OfSocket(*this, socket).CountInRange(0, m_num_boot_blocks - 1);
   if (inBootArea <= m_allowed_bb_cfg) return false;
   std::snprintf(text, size, "Too many bad blocks in Boot Storage Area of SKT%d (%d bad blks)",
                 static_cast<int>(SocketNumChange(socket + 1)), static_cast<int>(inBootArea));

@@ -1,16 +1,15 @@
 #include "bbm/skip/BBMgr_PhoenixSkipType.h"
 
-#include <cstdio>
 
 #include "LM_Phapi.h"
 #include "bbm/common/block_flags.h"
+#include "bbm/common/partition_map.h"
 #include "platform/ose.h"
 
 namespace {
 const char* const kFsLengthFeature = "Phoenix FileSystem Partition Length";
 const uint32_t kBootBlocks = 8;       // physical blocks of the boot partition
 const uint32_t kBootImageBlocks = 4;  // image blocks it holds, and its limit
-const uint32_t kNoBlock = 0xFFFFFFFFu;
 }  // namespace
 
 BBMgr_PhoenixSkipType::BBMgr_PhoenixSkipType(
@@ -32,7 +31,7 @@ BBMgr_PhoenixSkipType::BBMgr_PhoenixSkipType(
 
 BBMgr_PhoenixSkipType::~BBMgr_PhoenixSkipType() {
   dbgprintf("BBMgr_PhoenixSkipType: dtor\n");
-  for (uint32_t s = 0; s < kSockets; ++s) HostFree(m_block_map[s]);
+  bbm::PartitionMapsFree(*this, m_block_map);
 }
 
 void BBMgr_PhoenixSkipType::Initialize() {
@@ -64,13 +63,7 @@ void BBMgr_PhoenixSkipType::Initialize() {
   BlockFlagsSetRange(m_flashapi_p, lastData + 1, m_part_end[1], 0);
   m_flashapi_p->BlockFlagsCommit();
 
-  for (uint32_t s = 0; s < kSockets; ++s) {
-    if (m_block_map[s] == nullptr) {
-      m_block_map[s] =
-          static_cast<uint32_t*>(HostAllocOrRaise(m_dev_blocks * 4, "partition block map"));
-      for (uint32_t b = 0; b < m_dev_blocks; ++b) m_block_map[s][b] = kNoBlock;
-    }
-  }
+  bbm::PartitionMapsAlloc(*this, m_block_map);
 
   if (m_dev_word_size == 2) {
     EventLog(
@@ -80,8 +73,7 @@ void BBMgr_PhoenixSkipType::Initialize() {
 }
 
 void BBMgr_PhoenixSkipType::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) {
-  if (logBlock >= m_dev_blocks) RaiseError(LM_ERR_OUT_OF_RANGE, nullptr);
-  for (uint32_t s = 0; s < kSockets; ++s) phys[s] = m_block_map[s][logBlock];
+  bbm::PartitionMapsTranslate(*this, m_block_map, logBlock, phys);
 }
 
 uint32_t BBMgr_PhoenixSkipType::NumBlocksProgGet() {
@@ -92,55 +84,19 @@ uint32_t BBMgr_PhoenixSkipType::NumBlocksReadGet() { return NumBlocksProgGet(); 
 
 bool BBMgr_PhoenixSkipType::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  bool result = false;
-  for (uint32_t s = 0; s < kSockets; ++s) {
-    if (m_block_map[s] == nullptr) continue;
-    for (uint32_t b = 0; b < m_dev_blocks; ++b) m_block_map[s][b] = kNoBlock;
-    for (uint32_t j = 0; j < kParts; ++j) {
-      m_part_bad[s][j] = 0;
-      for (uint32_t k = 0; k < m_bad_blks_listed[s]; ++k) {
-        const uint32_t b = m_bad_blks[s][k].blk;
-        if (m_part_start[j] <= b && b <= m_part_end[j]) ++m_part_bad[s][j];
-      }
-      if (m_part_bad[s][j] > m_part_max_bad[j]) {
-        char line[64];
-        std::snprintf(line, sizeof line, "Not enough blocks in partition %d on skt %d \n",
-                      static_cast<int>(j), static_cast<int>(SocketNumChange(s + 1)));
-        EventLog(line);
-        if (m_flashapi_p->SocketFail(6, 1u << s, 0, 1) == 0) result = true;
-      }
-      MapPartition(s, j);
-    }
-  }
-  return result;
-}
-
-// Logical blocks from the partition's first logical block to its end block
-// go, in order, to the partition's blocks that are not listed bad. The list
-// is ascending and consumed as a merge; entries below the partition start
-// are passed over once. The last candidates may run past the partition end
-// (and the device end): those logical blocks carry the no-data flag.
-void BBMgr_PhoenixSkipType::MapPartition(uint32_t s, uint32_t j) {
-  if (m_part_end[j] >= m_dev_blocks) {
-    ExcErrorMsg(LM_ERR_ASSERT, __LINE__, __FILE__, "assert failed: endPart < m_dev_blocks");
-  }
-  const int32_t firstLogical =
-      j == 0 ? 0 : static_cast<int32_t>(m_part_start[j]) - static_cast<int32_t>(kBootImageBlocks);
-  if (firstLogical < 0) {
-    ExcErrorMsg(LM_ERR_ASSERT, __LINE__, __FILE__, "assert failed: logBlock >= 0");
-  }
-  const BadBlkTable* list = m_bad_blks[s];
-  const uint32_t listed = m_bad_blks_listed[s];
-  uint32_t next = 0;
-  uint32_t candidate = m_part_start[j];
-  for (uint32_t L = static_cast<uint32_t>(firstLogical); L <= m_part_end[j]; ++L) {
-    while (next < listed && list[next].blk <= candidate) {
-      if (list[next].blk == candidate) ++candidate;
-      ++next;
-    }
-    m_block_map[s][L] = candidate;
-    ++candidate;
-  }
+  // Partition 1's logical blocks begin below its first physical block: the
+  // image is packed behind the boot partition's four image blocks.
+  static const uint32_t kLogicalBack[kParts] = {0, kBootBlocks - kBootImageBlocks};
+  uint32_t size[kParts];
+  for (uint32_t j = 0; j < kParts; ++j) size[j] = m_part_end[j] - m_part_start[j] + 1;
+  const bbm::PartitionSet set = {m_part_start, m_part_end, m_part_length, size, kParts};
+  bbm::PartitionMapRules rules;
+  rules.notEnough = "Not enough blocks in partition %d on skt %d \n";
+  rules.maxBad = m_part_max_bad;
+  rules.logicalBack = kLogicalBack;
+  rules.endAssert = "assert failed: endPart < m_dev_blocks";
+  rules.startAssert = "assert failed: logBlock >= 0";
+  return bbm::PartitionMapsBuild(*this, set, m_block_map, &m_part_bad[0][0], kParts, rules);
 }
 
 namespace {

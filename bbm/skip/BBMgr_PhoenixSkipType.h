@@ -43,7 +43,4 @@ class BBMgr_PhoenixSkipType : public BBMgr_Skip {
   uint32_t m_part_max_bad[kParts];
   uint32_t m_part_bad[kSockets][kParts];
   uint32_t* m_block_map[kSockets];  // host memory, m_dev_blocks entries
-
- private:
-  void MapPartition(uint32_t socket, uint32_t part);
 };

@@ -5,6 +5,7 @@
 
 #include "LM_Phapi.h"
 #include "bbm/SpecialBBmark.h"
+#include "bbm/common/bad_list.h"
 #include "platform/ose.h"
 
 // The special bad-block mark record built from the mark style and location
@@ -154,10 +155,7 @@ uint32_t BBMgr_ReadBack::ChipBlock(uint32_t logBlock) const {
 }
 
 bool BBMgr_ReadBack::ListedBad(uint32_t socket, uint32_t block) const {
-  for (uint32_t k = 0; k < m_bad_blks_listed[socket]; ++k) {
-    if (m_bad_blks[socket][k].blk == block) return true;
-  }
-  return false;
+  return bbm::BadListView::OfSocket(*this, socket).Contains(block);
 }
 
 void BBMgr_ReadBack::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) {

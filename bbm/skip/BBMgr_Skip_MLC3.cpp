@@ -1,15 +1,7 @@
 #include "bbm/skip/BBMgr_Skip_MLC3.h"
 
-#include <cstring>
-#include <new>
-
-#include "LM_Phapi.h"
+#include "bbm/common/blank_page.h"
 #include "platform/ose.h"
-
-namespace {
-// Host operating mode in which blank pages are left out.
-constexpr uint32_t kBlankSkipMode = 3;
-}  // namespace
 
 BBMgr_Skip_MLC3::BBMgr_Skip_MLC3(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
                                  uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
@@ -20,22 +12,13 @@ BBMgr_Skip_MLC3::BBMgr_Skip_MLC3(uint32_t dev_blocks, uint32_t image_blocks, uin
     : BBMgr_SkipRule(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
                      flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
                      die_image_end, whole_avail_max, bb_mark_offset),
-      m_blank_page(new (std::nothrow) unsigned char[m_page_sz_bytes]) {
-  if (m_blank_page == nullptr) {
-    RaiseError(LM_ERR_CONFIG, "BBMgr_Skip_MLC3: no memory for the blank page");
-  }
-  std::memset(m_blank_page, 0xFF, m_page_sz_bytes);
-}
+      m_blank_page(bbm::BlankPageNew(*this)) {}
 
 void BBMgr_Skip_MLC3::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                                   unsigned char* data[4], ImagePageInfo& info) {
   BadBlockMgr::PageDataGet(block, page, mode, data, info);
   mode = DATA_MODE_IMAGE;
-  const uint32_t* options = m_flashapi_p->HostOptionsGet();
-  if (options == nullptr || options[0] != kBlankSkipMode) return;
-  if (std::memcmp(data[0], m_blank_page, m_page_sz_bytes) != 0) return;
-  for (uint32_t i = 0; i < kSockets; ++i) data[i] = nullptr;
-  dbgprintf("Page Skip on Blk = %d, Page = %d\n", static_cast<int>(block), static_cast<int>(page));
+  bbm::BlankPageSkip(*this, m_blank_page, block, page, data);
 }
 
 BBMgr_Skip_MLC3::~BBMgr_Skip_MLC3() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "LM_Phapi.h"
+#include "bbm/common/bad_list.h"
 
 BBMgr_ZoneSkip::~BBMgr_ZoneSkip() = default;
 
@@ -26,11 +27,8 @@ bool BBMgr_ZoneSkip::ZoneLimitCheck(uint32_t limit, const char* format) {
   for (uint32_t i = 0; i < kSockets; ++i) {
     for (uint32_t zone = 0; zone < m_zone_count; ++zone) {
       const uint32_t first = kZoneBlocks * zone;
-      uint32_t count = 0;
-      for (uint32_t k = 0; k < m_bad_blks_listed[i]; ++k) {
-        const uint32_t b = m_bad_blks[i][k].blk;
-        if (b >= first && b - first < kZoneBlocks) ++count;
-      }
+      const uint32_t count =
+          bbm::BadListView::OfSocket(*this, i).CountInRange(first, first + kZoneBlocks - 1);
       if (count <= limit) continue;
       char line[128];
       std::snprintf(line, sizeof line, format, static_cast<int>(SocketNumChange(i + 1)),

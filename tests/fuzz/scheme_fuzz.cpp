@@ -168,7 +168,19 @@ class FeatureSource {
   bool Answer(const std::string& name, uint32_t* value) {
     // The harness sets the scheme's own selector.
     if (name == "Bad block handling type") return false;
-    if (in_.ConsumeIntegralInRange(0, 3) == 0) return false;
+    // A partition scheme reads dozens of mandatory partition keys; absent
+    // as often as other features (and whenever the input has run out),
+    // they would all be present almost never.
+    // Most partitions unused (0xFFFFFFFF), so that the used ones can form
+    // a layout the scheme accepts.
+    if (name.find("Partition") != std::string::npos) {
+      const int pick = in_.ConsumeIntegralInRange(0, 63);
+      if (pick == 63) return false;
+      *value = pick < 40 ? 0xFFFFFFFFu : Generic();
+      return true;
+    } else if (in_.ConsumeIntegralInRange(0, 3) == 0) {
+      return false;
+    }
     for (const FeatureValues& f : FeatureTable()) {
       if (name == f.name) {
         *value = f.values[in_.ConsumeIntegralInRange<size_t>(0, f.values.size() - 1)];

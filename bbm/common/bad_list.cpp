@@ -1,0 +1,37 @@
+#include "bbm/common/bad_list.h"
+
+namespace bbm {
+
+BadListView BadListView::OfSocket(const BadBlockMgr& scheme, uint32_t socket) {
+  return BadListView(scheme.m_bad_blks[socket], scheme.m_bad_blks_listed[socket]);
+}
+
+bool BadListView::Contains(uint32_t block) const {
+  for (uint32_t k = 0; k < m_listed; ++k) {
+    if (m_list[k].blk == block) return true;
+  }
+  return false;
+}
+
+uint32_t BadListView::CountInRange(uint32_t first, uint32_t last) const {
+  uint32_t n = 0;
+  for (uint32_t k = 0; k < m_listed; ++k) {
+    if (m_list[k].blk >= first && m_list[k].blk <= last) ++n;
+  }
+  return n;
+}
+
+uint32_t BadListView::NextGood(uint32_t block) const {
+  while (block != 0xFFFFFFFFu && Contains(block)) ++block;
+  return block;
+}
+
+uint32_t BadListView::PrevGood(uint32_t block) const {
+  for (;;) {
+    if (!Contains(block)) return block;
+    if (block == 0) return 0xFFFFFFFFu;
+    --block;
+  }
+}
+
+}  // namespace bbm

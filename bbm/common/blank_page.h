@@ -1,0 +1,26 @@
+// Leaving blank pages out.
+//
+// In host operating mode 3 (the first word of the host's option record) a
+// page whose image data are 0xFF in every main and spare byte need not be
+// programmed: the scheme hands the engine null data pointers for it, so it
+// is neither programmed nor verified in any socket and keeps its erased
+// state. Reading goes on as for any other page.
+#pragma once
+
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+
+namespace bbm {
+
+// A heap page of m_page_sz_bytes bytes of 0xFF, to compare against; 553
+// when the heap has none. The caller frees it with delete[].
+unsigned char* BlankPageNew(const BadBlockMgr& scheme);
+
+// In mode 3, when data[0] equals `blank` over the whole page: the four
+// pointers become null and "Page Skip on Blk = %d, Page = %d\n" goes to the
+// debug output. Asks the host for its options on every call.
+void BlankPageSkip(const BadBlockMgr& scheme, const unsigned char* blank, uint32_t block,
+                   uint32_t page, unsigned char* data[4]);
+
+}  // namespace bbm

@@ -1,0 +1,95 @@
+// Partition sets: the user's partitions of a multi-partition scheme, each a
+// range of physical blocks and the number of image blocks it holds.
+//
+// The arrays belong to the scheme (they are its members, in its own order);
+// a `PartitionSet` points at them so the shared reading, checks, flags and
+// maps work on every scheme's layout. Values are block numbers; a start of
+// 0xFFFFFFFF marks an unused partition.
+//
+// Key families (p is the 0-based partition index):
+//   QMP    "QMP Partition <p+1> Start" / "End" / "Length", p = 0..15
+//   IMP    "IMP Partition <p+1> Start" / "End" / "Length", p = 0..15
+//   QMP0   "QMP Partition <p> Start" / "End" / "Length", numbered from 0
+// A partition's three keys are read in the order Start, End, Length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bbm/BadBlockMgr.h"
+
+namespace bbm {
+
+constexpr uint32_t kPartUnused = 0xFFFFFFFFu;
+constexpr uint32_t kQmpPartitions = 16;
+
+enum PARTITION_KEYS_E : uint32_t {
+  PARTITION_KEYS_QMP = 0,
+  PARTITION_KEYS_IMP = 1,
+  PARTITION_KEYS_QMP0 = 2,
+};
+
+enum PARTITION_FIELD_E : uint32_t {
+  PARTITION_FIELD_START = 0,
+  PARTITION_FIELD_END = 1,
+  PARTITION_FIELD_LENGTH = 2,
+};
+
+// The 16 fixed QMP key names of one field ("QMP Partition 1 Start" to
+// "QMP Partition 16 Start"), for schemes that keep name arrays.
+const char* const* QmpKeyNames(PARTITION_FIELD_E field);
+// Formats the key of partition p in a family into buf (cap bytes).
+const char* PartitionKeyName(PARTITION_KEYS_E keys, uint32_t p, PARTITION_FIELD_E field, char* buf,
+                             size_t cap);
+
+struct PartitionSet {
+  uint32_t* start;
+  uint32_t* end;     // inclusive
+  uint32_t* length;  // image blocks of the partition
+  uint32_t* size;    // end - start + 1 (32-bit arithmetic)
+  uint32_t count;
+
+  bool Used(uint32_t p) const { return start[p] != kPartUnused; }
+  // start + length, without wrapping.
+  uint64_t DataEnd(uint32_t p) const { return static_cast<uint64_t>(start[p]) + length[p]; }
+};
+
+// How a scheme reads its keys.
+struct PartitionKeyRule {
+  PARTITION_KEYS_E keys = PARTITION_KEYS_QMP;
+  // Mandatory keys go through SFValueGetPrivate (553 "Missing parameter: %s");
+  // optional ones keep the defaults below when absent.
+  bool mandatory = true;
+  uint32_t defaultStart = kPartUnused;
+  uint32_t defaultEnd = kPartUnused;
+  uint32_t defaultLength = 0;
+};
+
+// Reads partition p's Start, End and Length and sets its size. Missing
+// mandatory keys are raised with the caller's line and file.
+void PartitionRead(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p,
+                   const PartitionKeyRule& rule, uint32_t line = __builtin_LINE(),
+                   const char* file = __builtin_FILE());
+// 553 "Partition End Address exceeds device size." when partition p's end
+// is not 0xFFFFFFFF and lies above the device's block count (an end equal
+// to it passes; the map building refuses it with error 32).
+void PartitionEndCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p);
+// Every partition in index order: read, then the end check (used or not).
+void PartitionSetRead(BadBlockMgr& scheme, const PartitionSet& set, const PartitionKeyRule& rule,
+                      uint32_t line = __builtin_LINE(), const char* file = __builtin_FILE());
+
+// 553 "Partition Start Address is invalid value." when partition p's start
+// is negative as a signed value or above the device's block count, and 553
+// "Partition Length is invalid value." when start + length is (taken
+// without wrapping).
+void PartitionDataRangeCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p);
+
+// Refuses, with 553, layouts the flags and maps cannot serve: a used
+// partition whose end lies below its start, whose length exceeds its size,
+// whose data run past the device end, or that starts at or before the end
+// of the used partition before it (overlapping or out of order). With
+// `contiguous`, also a used partition after an unused one (the gap walk
+// counts each gap from the partition just before).
+void PartitionSetCheckLayout(BadBlockMgr& scheme, const PartitionSet& set, bool contiguous);
+
+}  // namespace bbm

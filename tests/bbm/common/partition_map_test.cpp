@@ -1,0 +1,129 @@
+// The shared partition machinery on its own: the bad-list view and the
+// walk's modes that the partition schemes choose.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bbm/common/bad_list.h"
+#include "bbm/common/partition_map.h"
+#include "tests/bbm/skip/skip_scheme_util.h"
+#include "tests/support/scheme_harness.h"
+
+namespace bbmtest {
+namespace {
+
+std::vector<BadBlockMgr::BadBlkTable> Table(const std::vector<uint32_t>& blocks) {
+  std::vector<BadBlockMgr::BadBlkTable> t;
+  for (uint32_t b : blocks) t.push_back({b, 0});
+  return t;
+}
+
+TEST(BadListView, AnswersHoldForAnyOrder) {
+  for (const auto& blocks : {std::vector<uint32_t>{3, 4, 6, 9}, std::vector<uint32_t>{9, 4, 6, 3, 4}}) {
+    const auto t = Table(blocks);
+    const bbm::BadListView v(t.data(), static_cast<uint32_t>(t.size()));
+    EXPECT_TRUE(v.Contains(6));
+    EXPECT_FALSE(v.Contains(5));
+    EXPECT_EQ(v.NextGood(3), 5u);
+    EXPECT_EQ(v.NextGood(6), 7u);
+    EXPECT_EQ(v.NextGood(0), 0u);
+    EXPECT_EQ(v.PrevGood(4), 2u);
+    EXPECT_EQ(v.PrevGood(9), 8u);
+    EXPECT_EQ(v.CountInRange(4, 9), static_cast<uint32_t>(blocks.size()) - 1);
+    EXPECT_EQ(v.CountInRange(7, 5), 0u);
+  }
+  const auto t = Table({0, 1});
+  EXPECT_EQ(bbm::BadListView(t.data(), 2).PrevGood(1), 0xFFFFFFFFu);
+  EXPECT_EQ(bbm::BadListView(nullptr, 5).Size(), 0u);
+}
+
+// A scheme of ID 6 on a 32-block device stands in for the partition
+// scheme; socket 1's list is set by the test.
+class Walk : public testing::Test {
+ protected:
+  Walk() : h_(ThinDevice(32)), scheme_(h_.Create(6)) {
+    bbm::PartitionMapsAlloc(scheme_, maps_);
+  }
+  ~Walk() override { bbm::PartitionMapsFree(scheme_, maps_); }
+
+  void SetList(const std::vector<uint32_t>& blocks) {
+    for (size_t k = 0; k < blocks.size(); ++k) scheme_.m_bad_blks[1][k].blk = blocks[k];
+    scheme_.m_bad_blks_listed[1] = static_cast<uint32_t>(blocks.size());
+  }
+  std::vector<uint32_t> Map(uint32_t socket, uint32_t first, uint32_t last) const {
+    return std::vector<uint32_t>(maps_[socket] + first, maps_[socket] + last + 1);
+  }
+  bool Build(const bbm::PartitionMapRules& rules = bbm::PartitionMapRules()) {
+    const bbm::PartitionSet set = {start_, end_, length_, size_, 2};
+    return bbm::PartitionMapsBuild(scheme_, set, maps_, &bad_[0][0], 2, rules);
+  }
+
+  SchemeHarness h_;
+  BadBlockMgr& scheme_;
+  uint32_t* maps_[4] = {};
+  uint32_t start_[2] = {2, 12};
+  uint32_t end_[2] = {9, 19};
+  uint32_t length_[2] = {4, 4};
+  uint32_t size_[2] = {8, 8};
+  uint32_t bad_[4][2] = {};
+};
+
+TEST_F(Walk, AnUnsortedListGivesTheSortedListsMap) {
+  SetList({4, 5, 13, 20});
+  ASSERT_FALSE(Build());
+  const auto sorted = Map(1, 0, 19);
+  SetList({20, 13, 5, 4, 5});
+  ASSERT_FALSE(Build());
+  EXPECT_EQ(Map(1, 0, 19), sorted);
+  const uint32_t N = 0xFFFFFFFFu;
+  EXPECT_EQ(sorted, (std::vector<uint32_t>{N, N, 2, 3, 6, 7, 8, 9, 10, 11, N, N, 12, 14, 15, 16,
+                                           17, 18, 19, 21}));
+  EXPECT_EQ(bad_[1][0], 3u);  // the repeated 5 counts twice
+  EXPECT_EQ(bad_[1][1], 1u);
+}
+
+TEST_F(Walk, IdentityModeKeepsTheHolesInPlace) {
+  SetList({3});
+  bbm::PartitionMapRules rules;
+  rules.fill = bbm::MAP_FILL_IDENTITY;
+  ASSERT_FALSE(Build(rules));
+  EXPECT_EQ(Map(1, 0, 3), (std::vector<uint32_t>{0, 1, 2, 4}));
+  EXPECT_EQ(Map(1, 10, 11), (std::vector<uint32_t>{10, 11}));
+  EXPECT_EQ(Map(0, 20, 31)[11], 31u);
+}
+
+TEST_F(Walk, PairsTakeTwoAdjacentGoodBlocks) {
+  SetList({15});
+  bbm::PartitionMapRules rules;
+  rules.pairFirst = 14;
+  rules.pairLast = 17;
+  ASSERT_FALSE(Build(rules));
+  // 12, 13 single; the pair (14, 15) holds a bad block, so 14 -> (16, 17),
+  // then 16 -> (18, 19); 18 and 19 single again.
+  EXPECT_EQ(Map(1, 12, 19), (std::vector<uint32_t>{12, 13, 16, 17, 18, 19, 20, 21}));
+}
+
+uint32_t Mirror(uint32_t candidate, const void* context) {
+  return *static_cast<const uint32_t*>(context) - candidate;
+}
+
+TEST_F(Walk, OffsetsAndTransformShapeTheWalk) {
+  SetList({});
+  const uint32_t top = 31;
+  static const uint32_t kLogicalBack[2] = {0, 2};
+  bbm::PartitionMapRules rules;
+  rules.transform = &Mirror;
+  rules.transformContext = &top;
+  rules.logicalBack = kLogicalBack;
+  ASSERT_FALSE(Build(rules));
+  EXPECT_EQ(Map(0, 2, 3), (std::vector<uint32_t>{29, 28}));
+  EXPECT_EQ(Map(0, 10, 12), (std::vector<uint32_t>{19, 18, 17}));
+
+  bbm::PartitionMapRules back;
+  back.candidateBack = 2;
+  ASSERT_FALSE(Build(back));
+  EXPECT_EQ(Map(0, 12, 13), (std::vector<uint32_t>{10, 11}));
+}
+
+}  // namespace
+}  // namespace bbmtest
