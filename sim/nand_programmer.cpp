@@ -11,10 +11,12 @@ NandProgrammer::NandProgrammer(const NandSetup& setup) : setup_(setup) {
   fpga_->SetBusHold(setup.bus_hold);
   NandChipConfig config = setup.chip;
   config.bus_hold = setup.bus_hold;
+  // The chips hold identical pages once.
+  auto store = std::make_shared<PageStore>(config.geometry.PageBytes());
   for (unsigned n = 0; n < 4; ++n) {
     const bool present = ((setup.chips_present >> n) & 1u) != 0;
     for (size_t die = 0; die <= setup.die_ce_pins.size(); ++die) {
-      NandChip* chip = &Own(std::make_unique<NandChip>(config));
+      NandChip* chip = &Own(std::make_unique<NandChip>(config, store));
       chip->SetPresent(present);
       chips_[n].push_back(chip);
       if (die == 0)
@@ -43,6 +45,12 @@ NandProgrammer::NandProgrammer(const NandSetup& setup) : setup_(setup) {
   for (unsigned i = 0; i < SimHost::kSockets; ++i)
     if (host.Socket(i).jobMember) job |= 1u << i;
   host.SetJobMask(job);
+}
+
+void NandProgrammer::SetFastPaths(bool on) {
+  fpga_->SetFastPaths(on);
+  for (const std::vector<NandChip*>& dies : chips_)
+    for (NandChip* chip : dies) chip->SetFastPaths(on);
 }
 
 void NandProgrammer::RunChipsUntilIdle() {

@@ -8,6 +8,8 @@
 //   - power: a chip is powered while the host's supply 1 (VCC) is not 0;
 //   - time: the host's wait services (HostSlot11, HostSlot12) run every
 //     chip until it is idle;
+//   - storage: the chips share one page store, so that a page several
+//     sockets hold with the same bytes is held once;
 //   - sockets: the DUT register starts with the host's job sockets enabled,
 //     and the host keeps its enabled mask in step with the sockets it fails
 //     or switches off, so those DUTs get no cycles.
@@ -56,6 +58,9 @@ class NandProgrammer : public Programmer {
 
   // Runs every chip until it is idle (what the host's wait services do).
   void RunChipsUntilIdle();
+  // The controller's and the chips' short paths on (the default) or off;
+  // a run gives the same contents, traces and counters either way.
+  void SetFastPaths(bool on);
 
  private:
   NandSetup setup_;

@@ -21,10 +21,12 @@ void Bus::Unmap(BusDevice* device) {
   ranges_.erase(std::remove_if(ranges_.begin(), ranges_.end(),
                                [device](const Range& r) { return r.device == device; }),
                 ranges_.end());
+  if (last_.device == device) last_ = Range{};
 }
 
 void Bus::Clear() {
   ranges_.clear();
+  last_ = Range{};
   faults_.clear();
   ResetCounts();
 }
@@ -32,14 +34,14 @@ void Bus::Clear() {
 BusDevice* Bus::Find(uintptr_t addr) {
   // Accesses come in runs on one device (block RAM, a data port): try the
   // range of the last hit first.
-  if (last_ < ranges_.size()) {
-    const Range& r = ranges_[last_];
-    if (addr >= r.base && addr - r.base < r.size) return r.device;
-  }
-  for (size_t i = 0; i < ranges_.size(); ++i) {
-    const Range& r = ranges_[i];
+  if (addr - last_.base < last_.size) return last_.device;
+  return Search(addr);
+}
+
+BusDevice* Bus::Search(uintptr_t addr) {
+  for (const Range& r : ranges_) {
     if (addr >= r.base && addr - r.base < r.size) {
-      last_ = i;
+      last_ = r;
       return r.device;
     }
   }
@@ -49,13 +51,7 @@ BusDevice* Bus::Find(uintptr_t addr) {
 uint32_t Bus::Read(uintptr_t addr, unsigned width) {
   ++reads_;
   BusDevice* device = Find(addr);
-  if (device == nullptr) {
-    char text[80];
-    std::snprintf(text, sizeof text, "read%u of unmapped address 0x%08llX", width,
-                  static_cast<unsigned long long>(addr));
-    faults_.push_back(text);
-    return 0;
-  }
+  if (device == nullptr) return UnmappedRead(addr, width);
   return device->Read(static_cast<uint32_t>(addr), width);
 }
 
@@ -63,13 +59,25 @@ void Bus::Write(uintptr_t addr, unsigned width, uint32_t value) {
   ++writes_;
   BusDevice* device = Find(addr);
   if (device == nullptr) {
-    char text[96];
-    std::snprintf(text, sizeof text, "write%u of 0x%X to unmapped address 0x%08llX", width, value,
-                  static_cast<unsigned long long>(addr));
-    faults_.push_back(text);
+    UnmappedWrite(addr, width, value);
     return;
   }
   device->Write(static_cast<uint32_t>(addr), width, value);
+}
+
+uint32_t Bus::UnmappedRead(uintptr_t addr, unsigned width) {
+  char text[80];
+  std::snprintf(text, sizeof text, "read%u of unmapped address 0x%08llX", width,
+                static_cast<unsigned long long>(addr));
+  faults_.push_back(text);
+  return 0;
+}
+
+void Bus::UnmappedWrite(uintptr_t addr, unsigned width, uint32_t value) {
+  char text[96];
+  std::snprintf(text, sizeof text, "write%u of 0x%X to unmapped address 0x%08llX", width, value,
+                static_cast<unsigned long long>(addr));
+  faults_.push_back(text);
 }
 
 }  // namespace sim

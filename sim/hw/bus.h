@@ -42,14 +42,18 @@ class Bus {
 
  private:
   struct Range {
-    uint32_t base;
-    uint32_t size;
-    BusDevice* device;
+    uintptr_t base = 0;
+    uintptr_t size = 0;  // 0: no range
+    BusDevice* device = nullptr;
   };
   BusDevice* Find(uintptr_t addr);
+  // Out of the way of the accesses that hit the last range.
+  [[gnu::noinline]] BusDevice* Search(uintptr_t addr);
+  [[gnu::noinline]] uint32_t UnmappedRead(uintptr_t addr, unsigned width);
+  [[gnu::noinline]] void UnmappedWrite(uintptr_t addr, unsigned width, uint32_t value);
 
   std::vector<Range> ranges_;
-  size_t last_ = 0;  // index of the range that answered last
+  Range last_;  // the range that answered last
   std::vector<std::string> faults_;
   uint64_t reads_ = 0;
   uint64_t writes_ = 0;

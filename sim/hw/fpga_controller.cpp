@@ -1,5 +1,7 @@
 #include "sim/hw/fpga_controller.h"
 
+#include <cstring>
+
 #include "sim/hw/nand_chip.h"
 
 namespace sim {
@@ -104,11 +106,13 @@ void FpgaController::SetWiring(const AdapterWiring& wiring) {
 void FpgaController::SetChip(unsigned dut, NandChip* chip) {
   dies_[dut].clear();
   if (chip != nullptr) dies_[dut].push_back({chip, wiring_.ce_pin, true});
+  single_[dut] = chip;
   UpdateChipEnables();
 }
 
 void FpgaController::AddDie(unsigned dut, NandChip* chip, uint32_t ce_pin) {
   dies_[dut].push_back({chip, ce_pin, true});
+  single_[dut] = dies_[dut].size() == 1 ? chip : nullptr;
   UpdateChipEnables();
 }
 
@@ -155,7 +159,14 @@ FpgaController::Cycle FpgaController::ProcessorCycle() const {
   return Cycle::kData;
 }
 
+// One die answers whether it is selected or not (deselected, it does not
+// drive the bus and notes the cycle); several answer together.
 uint16_t FpgaController::ChipRead(unsigned dut) {
+  NandChip* chip = single_[dut];
+  return chip != nullptr ? chip->ReadData() : DiesRead(dut);
+}
+
+uint16_t FpgaController::DiesRead(unsigned dut) {
   const std::vector<Die>& dies = dies_[dut];
   if (dies.empty()) return bus_hold_;
   bool driven = false;
@@ -168,24 +179,58 @@ uint16_t FpgaController::ChipRead(unsigned dut) {
   return driven ? value : dies.front().chip->ReadData();
 }
 
+void FpgaController::Deliver(NandChip* chip, Cycle cycle, uint16_t value) {
+  switch (cycle) {
+    case Cycle::kCommand: chip->WriteCommand(value); break;
+    case Cycle::kAddress: chip->WriteAddress(value); break;
+    case Cycle::kData: chip->WriteData(value); break;
+  }
+}
+
+// One die takes the cycle whether it is selected or not; of several, the
+// selected ones do.
 void FpgaController::ChipWrite(unsigned dut, Cycle cycle, uint16_t value) {
+  NandChip* chip = single_[dut];
+  if (chip == nullptr) {
+    DiesWrite(dut, cycle, value);
+  } else if (cycle == Cycle::kData) {
+    chip->WriteData(value);
+  } else {
+    Deliver(chip, cycle, value);
+  }
+}
+
+void FpgaController::DiesWrite(unsigned dut, Cycle cycle, uint16_t value) {
   const std::vector<Die>& dies = dies_[dut];
   if (dies.empty()) return;
-  auto deliver = [cycle, value](NandChip* chip) {
-    switch (cycle) {
-      case Cycle::kCommand: chip->WriteCommand(value); break;
-      case Cycle::kAddress: chip->WriteAddress(value); break;
-      case Cycle::kData: chip->WriteData(value); break;
-    }
-  };
   bool delivered = false;
   for (const Die& die : dies) {
     if (!Selected(die)) continue;
-    deliver(die.chip);
+    Deliver(die.chip, cycle, value);
     delivered = true;
   }
   // With no die selected the first one sees the cycle (and notes it).
-  if (!delivered) deliver(dies.front().chip);
+  if (!delivered) Deliver(dies.front().chip, cycle, value);
+}
+
+// A DUT's cycles are independent of the other DUTs', so the state machine
+// makes a page's data cycles DUT by DUT; a single die takes them as one run
+// where it can. Where the chip declines a run, one cycle goes the full way
+// and the rest is offered again.
+void FpgaController::ChipWriteData(unsigned dut, const uint16_t* values, uint32_t count) {
+  NandChip* chip = fast_ ? single_[dut] : nullptr;
+  for (uint32_t u = 0; u < count; ++u) {
+    if (chip != nullptr && chip->WriteRun(values + u, count - u)) return;
+    ChipWrite(dut, Cycle::kData, values[u]);
+  }
+}
+
+void FpgaController::ChipReadData(unsigned dut, uint16_t* out, uint32_t count) {
+  NandChip* chip = fast_ ? single_[dut] : nullptr;
+  for (uint32_t u = 0; u < count; ++u) {
+    if (chip != nullptr && chip->ReadRun(out + u, count - u)) return;
+    out[u] = ChipRead(dut);
+  }
 }
 
 // The dies of a DUT share its ready/busy line, selected or not.
@@ -200,8 +245,9 @@ void FpgaController::GangWrite(uint16_t value) {
   ++gang_writes_;
   const Cycle cycle = ProcessorCycle();
   const bool per_dut = (Selector(kSelDataEn) & 0xFFFFu) == 0xFFFFu;
+  const unsigned enabled = EnabledDutMask();
   for (unsigned n = 0; n < 4; ++n) {
-    if (!DutEnabled(n)) continue;
+    if (((enabled >> n) & 1u) == 0) continue;
     const uint16_t v = per_dut ? static_cast<uint16_t>(Selector(kSelDutData0 + n)) : value;
     ChipWrite(n, cycle, v);
   }
@@ -210,9 +256,10 @@ void FpgaController::GangWrite(uint16_t value) {
 uint16_t FpgaController::GangRead() {
   ++gang_reads_;
   const bool per_socket = (Selector(kSelLegacy) & kPerSocketCompare) != 0;
+  const unsigned enabled = EnabledDutMask();
   uint16_t flags = 0;
   for (unsigned n = 0; n < 4; ++n) {
-    if (!DutEnabled(n)) continue;
+    if (((enabled >> n) & 1u) == 0) continue;
     const uint16_t v = ChipRead(n);
     SetSelector(kSelDutRead0 + n, v);
     const uint16_t expected =
@@ -247,12 +294,32 @@ uint32_t FpgaController::Hold(uint32_t addr, uint32_t value) const {
 }
 
 uint32_t FpgaController::Read(uint32_t addr, unsigned width) {
+  // The data ports and the block RAM take most accesses: straight to them.
+  if (!logging_) {
+    if (addr == addr::kGangDataPort) return GangRead();
+    if (addr == addr::kSingleDataPort) return SingleRead();
+    if (addr - addr::kFpgaBase >= kBramOff) return BramRead(addr, width);
+  }
   const uint32_t value = ProgrammerRegisters::Read(addr, width);
   if (logging_) access_log_.push_back({false, addr, width, value});
   return value;
 }
 
 void FpgaController::Write(uint32_t addr, unsigned width, uint32_t value) {
+  if (!logging_) {
+    if (addr == addr::kGangDataPort) {
+      GangWrite(static_cast<uint16_t>(value));
+      return;
+    }
+    if (addr == addr::kComparePort) {
+      compare_value_ = static_cast<uint16_t>(Hold(addr, value));
+      return;
+    }
+    if (addr - addr::kFpgaBase >= kBramOff) {
+      BramWrite(addr, width, value);
+      return;
+    }
+  }
   if (logging_) access_log_.push_back({true, addr, width, value});
   ProgrammerRegisters::Write(addr, width, value);
 }
@@ -270,14 +337,31 @@ void FpgaController::SelectorWrite(uint32_t n, unsigned width, uint32_t value) {
   if (n == kSelAdx || n == kSelExtCfg) UpdateChipEnables();
 }
 
+// The block RAM repeats over the rest of the block; words are big-endian.
+uint32_t FpgaController::BramRead(uint32_t addr, unsigned width) const {
+  const uint32_t off = addr - addr::kFpgaBase;
+  const uint32_t word = bram_[((off - kBramOff) & (kBramBytes - 1)) / 4];
+  if (width == 32) return word;
+  const unsigned shift = (32 - width) - 8 * (off & 3);
+  return (word >> shift) & WidthMask(width);
+}
+
+void FpgaController::BramWrite(uint32_t addr, unsigned width, uint32_t value) {
+  ++bram_writes_;
+  const uint32_t off = addr - addr::kFpgaBase;
+  uint32_t& word = bram_[((off - kBramOff) & (kBramBytes - 1)) / 4];
+  if (width == 32) {
+    word = Hold(addr, value);
+  } else {
+    const unsigned shift = (32 - width) - 8 * (off & 3);
+    const uint32_t mask = WidthMask(width) << shift;
+    word = Hold(addr & ~3u, (word & ~mask) | ((value << shift) & mask));
+  }
+}
+
 uint32_t FpgaController::OtherRead(uint32_t addr, unsigned width) {
   const uint32_t off = addr - addr::kFpgaBase;
-  if (off >= kBramOff) {
-    const uint32_t word = bram_[((off - kBramOff) & (kBramBytes - 1)) / 4];
-    if (width == 32) return word;
-    const unsigned shift = (32 - width) - 8 * (off & 3);
-    return (word >> shift) & WidthMask(width);
-  }
+  if (off >= kBramOff) return BramRead(addr, width);
   switch (off) {
     case kGangOff: return GangRead();
     case kSingleOff: return SingleRead();
@@ -301,14 +385,7 @@ uint32_t FpgaController::OtherRead(uint32_t addr, unsigned width) {
 void FpgaController::OtherWrite(uint32_t addr, unsigned width, uint32_t value) {
   const uint32_t off = addr - addr::kFpgaBase;
   if (off >= kBramOff) {
-    uint32_t& word = bram_[((off - kBramOff) & (kBramBytes - 1)) / 4];
-    if (width == 32) {
-      word = Hold(addr, value);
-    } else {
-      const unsigned shift = (32 - width) - 8 * (off & 3);
-      const uint32_t mask = WidthMask(width) << shift;
-      word = Hold(addr & ~3u, (word & ~mask) | ((value << shift) & mask));
-    }
+    BramWrite(addr, width, value);
     return;
   }
   switch (off) {
@@ -390,14 +467,43 @@ bool FpgaController::SmOwnsBus(bool* cle_ok, bool* ale_ok) const {
   return sw1 != 0;
 }
 
+uint32_t FpgaController::BufferBase(bool second) const {
+  return second ? (FpgaRevision() >= 4 ? 0x4000u : 0x1000u) : 0u;
+}
+
 uint16_t FpgaController::BufferUnit(bool second, uint32_t unit) const {
-  const uint32_t base = second ? (FpgaRevision() >= 4 ? 0x4000u : 0x1000u) : 0u;
+  const uint32_t base = BufferBase(second);
   const unsigned width = SmWidth();
   const uint32_t byte = base + unit * (width / 8);
   if (byte >= kBramBytes) return bus_hold_;
   const uint32_t word = bram_[byte / 4];
   if (width == 16) return static_cast<uint16_t>((byte & 2) ? word & 0xFFFFu : word >> 16);
   return static_cast<uint16_t>((word >> (24 - 8 * (byte & 3))) & 0xFFu);
+}
+
+// Kept from one command to the next while the block RAM and the layout
+// stay the same (a blank check compares every page with one buffer).
+const std::vector<uint16_t>& FpgaController::BufferUnits(bool second) {
+  const uint32_t units = SmUnits();
+  const uint32_t base = BufferBase(second);
+  const BufferKey key{bram_writes_, base, units, SmWidth()};
+  if (buffer_valid_ && key == buffer_key_) return buffer_units_;
+  buffer_key_ = key;
+  buffer_valid_ = true;
+  buffer_units_.resize(units);
+  uint16_t* out = buffer_units_.data();
+  if (SmWidth() == 16 && base + 2 * units <= kBramBytes) {
+    // Two units a word, the upper one first.
+    const uint32_t* word = bram_.data() + base / 4;
+    for (uint32_t u = 0; u + 1 < units; u += 2, ++word) {
+      out[u] = static_cast<uint16_t>(*word >> 16);
+      out[u + 1] = static_cast<uint16_t>(*word);
+    }
+    if (units % 2 != 0) out[units - 1] = static_cast<uint16_t>(*word >> 16);
+  } else {
+    for (uint32_t u = 0; u < units; ++u) out[u] = BufferUnit(second, u);
+  }
+  return buffer_units_;
 }
 
 void FpgaController::SmRun(uint32_t command) {
@@ -454,11 +560,12 @@ void FpgaController::SmProgram(unsigned dut_mask, bool second) {
   SmCommandCycle(dut_mask, 0x80);
   SmAddress(dut_mask, second);
   const uint32_t units = SmUnits();
-  for (uint32_t u = 0; u < units; ++u) {
-    const uint16_t v = static_cast<uint16_t>(BufferUnit(second, u) & data_mask);
-    for (unsigned n = 0; n < 4; ++n)
-      if (dut_mask & (1u << n)) ChipWrite(n, Cycle::kData, v);
-  }
+  const std::vector<uint16_t>& buffer = BufferUnits(second);
+  std::vector<uint16_t>& data = read_units_;
+  data.resize(units);
+  for (uint32_t u = 0; u < units; ++u) data[u] = static_cast<uint16_t>(buffer[u] & data_mask);
+  for (unsigned n = 0; n < 4; ++n)
+    if (dut_mask & (1u << n)) ChipWriteData(n, data.data(), units);
   SmCommandCycle(dut_mask, 0x10);
   SmWaitReady(dut_mask);
 
@@ -491,12 +598,17 @@ void FpgaController::SmCompare(unsigned dut_mask, bool second) {
   const uint32_t compare = width_mask & ~static_cast<uint32_t>(compare_mask_);
   uint32_t errors[4] = {0, 0, 0, 0};
   const uint32_t units = SmUnits();
-  for (uint32_t u = 0; u < units; ++u) {
-    const uint16_t expected = BufferUnit(second, u);
-    for (unsigned n = 0; n < 4; ++n) {
-      if ((ready & (1u << n)) == 0) continue;
-      const uint16_t got = ChipRead(n);
-      errors[n] += BitCount((got ^ expected) & compare);
+  const std::vector<uint16_t>& expected = BufferUnits(second);
+  read_units_.resize(units);
+  for (unsigned n = 0; n < 4; ++n) {
+    if ((ready & (1u << n)) == 0) continue;
+    ChipReadData(n, read_units_.data(), units);
+    // An unchanged page (erased against an erased buffer, most of all)
+    // needs no walk.
+    if (std::memcmp(read_units_.data(), expected.data(), units * sizeof(uint16_t)) == 0) continue;
+    for (uint32_t u = 0; u < units; ++u) {
+      const uint32_t diff = (read_units_[u] ^ expected[u]) & compare;
+      if (diff != 0) errors[n] += BitCount(diff);
     }
   }
   uint32_t comp_q = 0;

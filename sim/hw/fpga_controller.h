@@ -110,6 +110,9 @@ class FpgaController : public ProgrammerRegisters {
   // The bus mode register keeps only its low 8 bits.
   void SetBusMode8Bit(bool on) { bus_mode_8bit_ = on; }
   FpgaFaults& Inject() { return faults_; }
+  // The state machine's runs of data cycles taken in one go where a chip
+  // can (the default), or cycle by cycle; the effect is the same.
+  void SetFastPaths(bool on) { fast_ = on; }
 
   // Chip enable from the host's pin service: the pin of each die (the
   // adapter's CE pin for the first).
@@ -154,14 +157,22 @@ class FpgaController : public ProgrammerRegisters {
 
   bool Selected(const Die& die) const;
   uint16_t ChipRead(unsigned dut);
+  uint16_t DiesRead(unsigned dut);  // a DUT of several dies, or none
   bool RunDutUntilIdle(unsigned dut);
+  static void Deliver(NandChip* chip, Cycle cycle, uint16_t value);
   void ChipWrite(unsigned dut, Cycle cycle, uint16_t value);
+  void DiesWrite(unsigned dut, Cycle cycle, uint16_t value);
+  // `count` data cycles on one DUT.
+  void ChipWriteData(unsigned dut, const uint16_t* values, uint32_t count);
+  void ChipReadData(unsigned dut, uint16_t* out, uint32_t count);
   uint16_t GangRead();
   void GangWrite(uint16_t value);
   uint16_t SingleRead();
   void SingleWrite(uint16_t value);
 
   uint32_t Hold(uint32_t addr, uint32_t value) const;
+  uint32_t BramRead(uint32_t addr, unsigned width) const;
+  void BramWrite(uint32_t addr, unsigned width, uint32_t value);
 
   // State machine.
   bool Accelerated() const;
@@ -175,12 +186,18 @@ class FpgaController : public ProgrammerRegisters {
   void SmAddress(unsigned dut_mask, bool second);
   void SmCommandCycle(unsigned dut_mask, uint8_t command);
   void SmWaitReady(unsigned dut_mask);
+  uint32_t BufferBase(bool second) const;  // byte offset in the block RAM
   uint16_t BufferUnit(bool second, uint32_t unit) const;
+  // The units of the command's length from the chosen page buffer.
+  const std::vector<uint16_t>& BufferUnits(bool second);
   uint32_t SmUnits() const;
   unsigned SmWidth() const;
 
   AdapterWiring wiring_;
   std::array<std::vector<Die>, 4> dies_;
+  // The chip of a DUT of one die (which takes every cycle of its DUT,
+  // selected or not), else null.
+  std::array<NandChip*, 4> single_{};
   uint16_t bus_hold_ = 0xFFFF;
   bool bus_mode_8bit_ = false;
   FpgaFaults faults_;
@@ -191,6 +208,22 @@ class FpgaController : public ProgrammerRegisters {
   std::array<uint32_t, 32> sm_regs_{};  // base + 0x80 .. + 0xFC, by word
   std::vector<uint32_t> bram_;          // 0x10000 .. 0x17FFF, by word
 
+  bool fast_ = true;
+  // What BufferUnits made last, and from what.
+  struct BufferKey {
+    uint64_t bram_writes;
+    uint32_t base;
+    uint32_t units;
+    unsigned width;
+    bool operator==(const BufferKey& o) const {
+      return bram_writes == o.bram_writes && base == o.base && units == o.units && width == o.width;
+    }
+  };
+  uint64_t bram_writes_ = 0;
+  BufferKey buffer_key_{};
+  bool buffer_valid_ = false;
+  std::vector<uint16_t> buffer_units_;
+  std::vector<uint16_t> read_units_;  // scratch of the state machine
   uint32_t sm_busy_polls_ = 2;
   uint32_t sm_busy_left_ = 0;
   uint8_t sm_dut_busy_ = 0;

@@ -7,16 +7,18 @@
 
 namespace sim {
 
-// A block's stored pages (null = erased) and its per-page program counts.
+// A block's stored pages (none = erased) and its per-page program counts.
 // Allocated on the first program of the block, never for an erased block.
 struct NandChip::Block {
   explicit Block(uint32_t pages) : pages(pages), program_counts(pages, 0) {}
-  std::vector<std::unique_ptr<uint8_t[]>> pages;
+  std::vector<PageRef> pages;
   std::vector<uint32_t> program_counts;
   uint32_t stored = 0;
 };
 
 namespace {
+
+constexpr bool kHostLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 bool AllOnes(const uint8_t* bytes, size_t size) {
   for (size_t i = 0; i < size; ++i) {
@@ -93,7 +95,8 @@ const char* NandWarningName(NandWarning warning) {
   return "?";
 }
 
-NandChip::NandChip(const NandChipConfig& config) : config_(config) {
+NandChip::NandChip(const NandChipConfig& config, std::shared_ptr<PageStore> store)
+    : config_(config) {
   const NandGeometry& g = config_.geometry;
   if ((g.bus_width != 8 && g.bus_width != 16) || g.addr_style > 7 || g.PageUnits() == 0 ||
       g.pages_per_block == 0 || g.blocks == 0) {
@@ -111,7 +114,10 @@ NandChip::NandChip(const NandChipConfig& config) : config_(config) {
   page_units_ = g.PageUnits();
   unit_bytes_ = g.UnitBytes();
   unit_mask_ = g.bus_width == 16 ? 0xFFFF : 0x00FF;
+  store_ = store && store->PageBytes() == g.PageBytes() ? std::move(store)
+                                                        : std::make_shared<PageStore>(g.PageBytes());
   blocks_.resize(g.blocks);
+  scratch_.assign(g.PageBytes(), 0xFF);
   erase_counts_.assign(g.blocks, 0);
   bad_.assign(g.blocks, false);
   page_reg_.assign(page_units_, unit_mask_);
@@ -122,15 +128,31 @@ NandChip::~NandChip() = default;
 
 // ---------------------------------------------------------------- time
 
+void NandChip::Refresh() {
+  read_end_ = 0;
+  write_end_ = 0;
+  if (!fast_ || !present_ || !powered_ || ce_high_ || busy_ || trace_capacity_ != 0) return;
+  const uint64_t room = next_event_ > clock_ + 1 ? next_event_ - clock_ - 1 : 0;
+  const uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(page_units_, uint64_t{ptr_} + room));
+  if (unit_bytes_ != 2) return;
+  if (seq_ == Seq::kNone && out_ == Out::kPage) {
+    read_end_ = end;
+  } else if (seq_ == Seq::kProgData && prog_data_ && otp_progress_ == 0) {
+    // After the first data cycle: a data cycle has nothing left to note.
+    write_end_ = end;
+  }
+}
+
 void NandChip::Tick() {
   ++clock_;
-  ++cycles_;
   if (clock_ >= next_event_) HandleEvents();
 }
 
 void NandChip::Advance(uint64_t ticks) {
   if (!present_ || !powered_) return;
+  const Refresher refresh(*this);
   clock_ += ticks;
+  advanced_ += ticks;
   if (clock_ >= next_event_) HandleEvents();
 }
 
@@ -157,6 +179,7 @@ void NandChip::HandleEvents() {
 void NandChip::UpdateNextEvent() {
   next_event_ = (busy_ && !hung_) ? ready_at_ : UINT64_MAX;
   for (const GrowEvent& e : grow_events_) next_event_ = std::min(next_event_, e.at);
+  Refresh();
 }
 
 void NandChip::GoBusy(uint32_t ticks) {
@@ -179,6 +202,7 @@ uint8_t NandChip::Status() const {
 void NandChip::SetChipEnableHigh(bool high) {
   if (high == ce_high_) return;
   ce_high_ = high;
+  Refresh();
   TraceEvent(high ? NandTraceKind::kCeHigh : NandTraceKind::kCeLow, false, high ? 1 : 0);
 }
 
@@ -220,6 +244,7 @@ bool NandChip::Accept(NandTraceKind kind, uint16_t value) {
 }
 
 void NandChip::WriteCommand(uint16_t value) {
+  const Refresher refresh(*this);
   const uint8_t cmd = static_cast<uint8_t>(value);
   if (!Accept(NandTraceKind::kCommand, cmd)) return;
   if (busy_) {
@@ -241,6 +266,7 @@ void NandChip::WriteCommand(uint16_t value) {
 }
 
 void NandChip::WriteAddress(uint16_t value) {
+  const Refresher refresh(*this);
   const uint8_t byte = static_cast<uint8_t>(value);
   if (!Accept(NandTraceKind::kAddress, byte)) return;
   TraceEvent(NandTraceKind::kAddress, busy_, byte);
@@ -269,7 +295,8 @@ void NandChip::WriteAddress(uint16_t value) {
   }
 }
 
-void NandChip::WriteData(uint16_t value) {
+void NandChip::WriteDataCycle(uint16_t value) {
+  const Refresher refresh(*this);
   value &= unit_mask_;
   if (!Accept(NandTraceKind::kDataWrite, value)) return;
   TraceEvent(NandTraceKind::kDataWrite, busy_, value);
@@ -296,7 +323,8 @@ void NandChip::WriteData(uint16_t value) {
   }
 }
 
-uint16_t NandChip::ReadData() {
+uint16_t NandChip::ReadDataCycle() {
+  const Refresher refresh(*this);
   const uint16_t hold = config_.bus_hold;
   if (!Accept(NandTraceKind::kDataRead, hold)) return hold;
   if (seq_ == Seq::kReadAddr && addr_count_ == 0 && addr_latched_) {
@@ -338,6 +366,24 @@ uint16_t NandChip::ReadData() {
   if (unit_bytes_ == 1) v = static_cast<uint16_t>((hold & 0xFF00) | (v & 0x00FF));
   TraceEvent(NandTraceKind::kDataRead, false, v);
   return v;
+}
+
+bool NandChip::ReadRun(uint16_t* out, uint32_t count) {
+  if (uint64_t{ptr_} + count > read_end_) return false;
+  const uint16_t* src = page_reg_.data() + ptr_;
+  std::copy(src, src + count, out);
+  ptr_ += count;
+  clock_ += count;
+  return true;
+}
+
+bool NandChip::WriteRun(const uint16_t* values, uint32_t count) {
+  if (uint64_t{ptr_} + count > write_end_) return false;
+  if (count == 0) return true;
+  std::copy(values, values + count, page_reg_.data() + ptr_);
+  ptr_ += count;
+  clock_ += count;
+  return true;
 }
 
 // ---------------------------------------------------------------- commands
@@ -551,15 +597,18 @@ void NandChip::Program() {
     }
   }
   if (RegisterAllOnes()) return;
-  uint8_t* page = MutablePage(row, otp_mode_);
+  uint8_t* page = otp_mode_ ? OtpPage(row) : PageCopy(row);
+  const uint16_t* reg = page_reg_.data();
+  const uint32_t units = page_units_;
   if (unit_bytes_ == 2) {
-    for (uint32_t i = 0; i < page_units_; ++i) {
-      page[2 * i] &= static_cast<uint8_t>(page_reg_[i] >> 8);
-      page[2 * i + 1] &= static_cast<uint8_t>(page_reg_[i]);
+    for (uint32_t i = 0; i < units; ++i) {
+      page[2 * i] &= static_cast<uint8_t>(reg[i] >> 8);
+      page[2 * i + 1] &= static_cast<uint8_t>(reg[i]);
     }
   } else {
-    for (uint32_t i = 0; i < page_units_; ++i) page[i] &= static_cast<uint8_t>(page_reg_[i]);
+    for (uint32_t i = 0; i < units; ++i) page[i] &= static_cast<uint8_t>(reg[i]);
   }
+  if (!otp_mode_) PutPage(row, page);
 }
 
 void NandChip::Erase() {
@@ -612,37 +661,57 @@ const uint8_t* NandChip::StoredPage(uint32_t row) const {
     }
     return nullptr;
   }
-  const uint32_t ppb = Geometry().pages_per_block;
-  const Block* b = blocks_[row / ppb].get();
-  return b ? b->pages[row % ppb].get() : nullptr;
+  return ArrayPage(row);
 }
 
-uint8_t* NandChip::MutablePage(uint32_t row, bool otp) {
-  const uint32_t bytes = Geometry().PageBytes();
-  if (otp) {
-    for (auto& p : otp_pages_) {
-      if (p.first == row) return p.second.data();
-    }
-    otp_pages_.emplace_back(row, std::vector<uint8_t>(bytes, 0xFF));
-    return otp_pages_.back().second.data();
+const uint8_t* NandChip::ArrayPage(uint32_t row) const {
+  const uint32_t ppb = Geometry().pages_per_block;
+  const Block* b = blocks_[row / ppb].get();
+  return b ? b->pages[row % ppb].Bytes() : nullptr;
+}
+
+uint8_t* NandChip::PageCopy(uint32_t row) {
+  const uint8_t* src = ArrayPage(row);
+  if (src) {
+    std::memcpy(scratch_.data(), src, scratch_.size());
+  } else {
+    std::fill(scratch_.begin(), scratch_.end(), uint8_t{0xFF});
   }
+  return scratch_.data();
+}
+
+void NandChip::PutPage(uint32_t row, const uint8_t* bytes) {
   const uint32_t ppb = Geometry().pages_per_block;
   Block& b = EnsureBlock(row / ppb);
-  std::unique_ptr<uint8_t[]>& page = b.pages[row % ppb];
+  PageRef& page = b.pages[row % ppb];
   if (!page) {
-    page.reset(new uint8_t[bytes]);
-    std::memset(page.get(), 0xFF, bytes);
     ++b.stored;
     ++stored_pages_;
   }
-  return page.get();
+  page = store_->Intern(bytes);
+}
+
+void NandChip::PutOrFreePage(uint32_t row, const uint8_t* bytes) {
+  if (AllOnes(bytes, scratch_.size())) {
+    FreePage(row);
+  } else {
+    PutPage(row, bytes);
+  }
+}
+
+uint8_t* NandChip::OtpPage(uint32_t row) {
+  for (auto& p : otp_pages_) {
+    if (p.first == row) return p.second.data();
+  }
+  otp_pages_.emplace_back(row, std::vector<uint8_t>(Geometry().PageBytes(), 0xFF));
+  return otp_pages_.back().second.data();
 }
 
 void NandChip::FreePage(uint32_t row) {
   const uint32_t ppb = Geometry().pages_per_block;
   Block* b = blocks_[row / ppb].get();
   if (!b || !b->pages[row % ppb]) return;
-  b->pages[row % ppb].reset();
+  b->pages[row % ppb].Reset();
   --b->stored;
   --stored_pages_;
 }
@@ -653,11 +722,18 @@ void NandChip::FreeBlockPages(uint32_t block) {
 }
 
 void NandChip::ReadInto(const uint8_t* src) {
-  if (!src) {
+  if (!src && unit_mask_ == 0xFFFF) {
+    std::memset(page_reg_.data(), 0xFF, page_reg_.size() * sizeof(uint16_t));
+  } else if (!src) {
     std::fill(page_reg_.begin(), page_reg_.end(), unit_mask_);
   } else if (unit_bytes_ == 2) {
-    for (uint32_t i = 0; i < page_units_; ++i) {
-      page_reg_[i] = static_cast<uint16_t>((src[2 * i] << 8) | src[2 * i + 1]);
+    // Units are stored upper byte first: on a little-endian host the
+    // copied units are swapped.
+    uint16_t* dst = page_reg_.data();
+    const uint32_t units = page_units_;
+    std::memcpy(dst, src, size_t{units} * 2);
+    if (kHostLittleEndian) {
+      for (uint32_t i = 0; i < units; ++i) dst[i] = static_cast<uint16_t>((dst[i] >> 8) | (dst[i] << 8));
     }
   } else {
     for (uint32_t i = 0; i < page_units_; ++i) page_reg_[i] = src[i];
@@ -681,7 +757,8 @@ void NandChip::ApplyMark(uint32_t block) {
   if (first >= page_units_) return;
   for (uint32_t page : config_.bad_mark.pages) {
     if (page >= g.pages_per_block) continue;
-    uint8_t* p = MutablePage(block * g.pages_per_block + page, false);
+    const uint32_t row = block * g.pages_per_block + page;
+    uint8_t* p = PageCopy(row);
     for (uint32_t unit = first; unit < end; ++unit) {
       if (unit_bytes_ == 2) {
         p[2 * unit] &= static_cast<uint8_t>(config_.bad_mark.value >> 8);
@@ -690,6 +767,7 @@ void NandChip::ApplyMark(uint32_t block) {
         p[unit] &= static_cast<uint8_t>(config_.bad_mark.value);
       }
     }
+    PutPage(row, p);
   }
 }
 
@@ -773,14 +851,14 @@ void NandChip::PokeBits(uint32_t block, uint32_t page, uint32_t unit, uint16_t x
   const NandGeometry& g = Geometry();
   if (block >= g.blocks || page >= g.pages_per_block || unit >= page_units_) return;
   const uint32_t row = block * g.pages_per_block + page;
-  uint8_t* p = MutablePage(row, false);
+  uint8_t* p = PageCopy(row);
   if (unit_bytes_ == 2) {
     p[2 * unit] ^= static_cast<uint8_t>(xor_mask >> 8);
     p[2 * unit + 1] ^= static_cast<uint8_t>(xor_mask);
   } else {
     p[unit] ^= static_cast<uint8_t>(xor_mask);
   }
-  if (AllOnes(p, g.PageBytes())) FreePage(row);
+  PutOrFreePage(row, p);
 }
 
 // ---------------------------------------------------------------- contents
@@ -788,8 +866,7 @@ void NandChip::PokeBits(uint32_t block, uint32_t page, uint32_t unit, uint16_t x
 uint16_t NandChip::Unit(uint32_t block, uint32_t page, uint32_t unit) const {
   const NandGeometry& g = Geometry();
   if (block >= g.blocks || page >= g.pages_per_block || unit >= page_units_) return unit_mask_;
-  const Block* b = blocks_[block].get();
-  const uint8_t* p = b ? b->pages[page].get() : nullptr;
+  const uint8_t* p = ArrayPage(block * g.pages_per_block + page);
   if (!p) return unit_mask_;
   if (unit_bytes_ == 2) return static_cast<uint16_t>((p[2 * unit] << 8) | p[2 * unit + 1]);
   return p[unit];
@@ -799,8 +876,7 @@ std::vector<uint8_t> NandChip::PageBytes(uint32_t block, uint32_t page) const {
   const NandGeometry& g = Geometry();
   std::vector<uint8_t> out(g.PageBytes(), 0xFF);
   if (block >= g.blocks || page >= g.pages_per_block) return out;
-  const Block* b = blocks_[block].get();
-  const uint8_t* p = b ? b->pages[page].get() : nullptr;
+  const uint8_t* p = ArrayPage(block * g.pages_per_block + page);
   if (p) std::memcpy(out.data(), p, out.size());
   return out;
 }
@@ -808,12 +884,7 @@ std::vector<uint8_t> NandChip::PageBytes(uint32_t block, uint32_t page) const {
 bool NandChip::SetPageBytes(uint32_t block, uint32_t page, const std::vector<uint8_t>& bytes) {
   const NandGeometry& g = Geometry();
   if (block >= g.blocks || page >= g.pages_per_block || bytes.size() != g.PageBytes()) return false;
-  const uint32_t row = block * g.pages_per_block + page;
-  if (AllOnes(bytes.data(), bytes.size())) {
-    FreePage(row);
-  } else {
-    std::memcpy(MutablePage(row, false), bytes.data(), bytes.size());
-  }
+  PutOrFreePage(block * g.pages_per_block + page, bytes.data());
   return true;
 }
 
@@ -845,7 +916,7 @@ std::vector<uint8_t> NandChip::SaveBlock(uint32_t block) const {
   if (block >= g.blocks || !blocks_[block]) return out;
   const Block& b = *blocks_[block];
   for (uint32_t p = 0; p < g.pages_per_block; ++p) {
-    if (b.pages[p]) std::memcpy(out.data() + size_t{p} * bytes, b.pages[p].get(), bytes);
+    if (b.pages[p]) std::memcpy(out.data() + size_t{p} * bytes, b.pages[p].Bytes(), bytes);
   }
   return out;
 }
@@ -855,13 +926,7 @@ bool NandChip::LoadBlock(uint32_t block, const std::vector<uint8_t>& bytes) {
   const uint32_t page_bytes = g.PageBytes();
   if (block >= g.blocks || bytes.size() != size_t{page_bytes} * g.pages_per_block) return false;
   for (uint32_t p = 0; p < g.pages_per_block; ++p) {
-    const uint8_t* src = bytes.data() + size_t{p} * page_bytes;
-    const uint32_t row = block * g.pages_per_block + p;
-    if (AllOnes(src, page_bytes)) {
-      FreePage(row);
-    } else {
-      std::memcpy(MutablePage(row, false), src, page_bytes);
-    }
+    PutOrFreePage(block * g.pages_per_block + p, bytes.data() + size_t{p} * page_bytes);
   }
   return true;
 }
@@ -875,7 +940,7 @@ std::vector<uint8_t> NandChip::OtpPageBytes(uint32_t row) const {
 
 bool NandChip::SetOtpPageBytes(uint32_t row, const std::vector<uint8_t>& bytes) {
   if (bytes.size() != Geometry().PageBytes()) return false;
-  std::memcpy(MutablePage(row, true), bytes.data(), bytes.size());
+  std::memcpy(OtpPage(row), bytes.data(), bytes.size());
   return true;
 }
 
@@ -939,6 +1004,7 @@ void NandChip::ClearWarnings() {
 
 void NandChip::EnableTrace(size_t capacity) {
   trace_capacity_ = capacity;
+  Refresh();
   trace_.assign(capacity, NandTraceEntry{});
   trace_next_ = 0;
   trace_wrapped_ = false;

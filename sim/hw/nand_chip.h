@@ -59,7 +59,9 @@
 // host's wait service. An operation is busy until its ready tick.
 //
 // Storage is sparse: only pages that hold a 0 bit are stored, so an erased
-// page costs nothing, and programming all-1s data allocates nothing.
+// page costs nothing, and programming all-1s data allocates nothing. Stored
+// pages live in a PageStore, which chips can share: a page that several
+// chips (or several rows) hold with the same bytes is held once.
 //
 // Effects of program and erase are applied at the confirm cycle; the busy
 // time only delays ready. A chip that fails an operation (fault) leaves the
@@ -67,6 +69,11 @@
 //
 // Per-cycle work is O(1) and allocation-free in the steady state (the bus
 // trace is a preallocated ring; warnings allocate only when one is raised).
+// On an x16 chip a data cycle that only moves a unit to or from the page
+// register takes a short path; so does a run of them (ReadRun, WriteRun)
+// for the controller's state machine. Either has exactly the effect of the
+// full path, which every other cycle takes (trace on, busy, a sequence to
+// follow, a warning to raise, an event due).
 #pragma once
 
 #include <cstddef>
@@ -74,6 +81,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "sim/hw/page_store.h"
 
 namespace sim {
 
@@ -208,7 +217,11 @@ struct NandTraceEntry {
 
 class NandChip {
  public:
-  explicit NandChip(const NandChipConfig& config = NandChipConfig());
+  // A chip holds its pages in `store` when it is given one of the chip's
+  // page size (chips that share a store hold identical pages once), else
+  // in a store of its own.
+  explicit NandChip(const NandChipConfig& config = NandChipConfig(),
+                    std::shared_ptr<PageStore> store = nullptr);
   ~NandChip();
   NandChip(const NandChip&) = delete;
   NandChip& operator=(const NandChip&) = delete;
@@ -225,6 +238,23 @@ class NandChip {
   // Returns what the chip drives; the bus-hold value when it does not drive
   // (no chip, power off, chip enable high).
   uint16_t ReadData();
+
+  // ---- Runs of data cycles (the controller's state machine). ----
+  // The effect of `count` ReadData() calls in a row, their values put in
+  // `out`, when each of them would only return the next unit of the page
+  // register: an x16 chip selected, ready and in page data output, the run
+  // inside the page, the trace off, no event due. Otherwise false, with
+  // nothing done: the caller makes the cycles one by one.
+  bool ReadRun(uint16_t* out, uint32_t count);
+  // The same for `count` WriteData() calls in a program's data phase,
+  // after its first data cycle.
+  bool WriteRun(const uint16_t* values, uint32_t count);
+  // The short paths on (the default) or off; off, every cycle takes the
+  // full path and the runs answer false.
+  void SetFastPaths(bool on) {
+    fast_ = on;
+    Refresh();
+  }
 
   // ---- Pins. ----
   // Chip enable is active low: high = deselected. A deselected chip ignores
@@ -254,7 +284,10 @@ class NandChip {
 
   // ---- Faults. ----
   void Inject(const NandFaultSpec& fault);
-  void SetPresent(bool present) { present_ = present; }
+  void SetPresent(bool present) {
+    present_ = present;
+    Refresh();
+  }
   void SetWriteProtect(bool on) { write_protect_ = on; }
   void SetId(const std::vector<uint16_t>& id) { config_.id = id; }
   void SetFactoryBad(uint32_t block);
@@ -280,8 +313,10 @@ class NandChip {
   bool BlockErased(uint32_t block) const;
   // Blocks that hold any programmed page, ascending.
   std::vector<uint32_t> UsedBlocks() const;
-  // Pages stored in memory (the cost of the contents).
+  // Pages this chip holds that are not erased.
   uint64_t StoredPages() const { return stored_pages_; }
+  // Where they are held (the memory they cost: Store().Pages()).
+  const PageStore& Store() const { return *store_; }
 
   // A whole block, pages_per_block pages of PageBytes each (a block-NNNN.bin).
   std::vector<uint8_t> SaveBlock(uint32_t block) const;
@@ -298,7 +333,7 @@ class NandChip {
   uint32_t EraseCount(uint32_t block) const;
   uint64_t ProgramTotal() const { return program_total_; }
   uint64_t EraseTotal() const { return erase_total_; }
-  uint64_t Cycles() const { return cycles_; }
+  uint64_t Cycles() const { return clock_ - advanced_; }
 
   // ---- Protocol warnings. Bounded: every warning is counted, the first
   // kMaxWarningEntries are kept with their details. ----
@@ -333,6 +368,24 @@ class NandChip {
     uint64_t at;
   };
 
+  // Sets the bounds of the short paths from the state: data reads (x16)
+  // or writes with the pointer below the bound need only the page
+  // register. A short-path cycle moves the pointer and the clock on
+  // together, so the bound stays right; every other change to the state
+  // ends with a call (a Refresher in each member that may make one).
+  void Refresh();
+  class Refresher {
+   public:
+    explicit Refresher(NandChip& chip) : chip_(chip) {}
+    ~Refresher() { chip_.Refresh(); }
+    Refresher(const Refresher&) = delete;
+    Refresher& operator=(const Refresher&) = delete;
+
+   private:
+    NandChip& chip_;
+  };
+  uint16_t ReadDataCycle();
+  void WriteDataCycle(uint16_t value);
   bool Accept(NandTraceKind kind, uint16_t value);
   void Tick();
   void HandleEvents();
@@ -357,7 +410,15 @@ class NandChip {
 
   Block& EnsureBlock(uint32_t block);
   const uint8_t* StoredPage(uint32_t row) const;  // OTP page in OTP mode
-  uint8_t* MutablePage(uint32_t row, bool otp);   // allocates an erased page
+  const uint8_t* ArrayPage(uint32_t row) const;   // null: erased
+  // A copy of an array page to change (all 1s for an erased one), in the
+  // scratch page.
+  uint8_t* PageCopy(uint32_t row);
+  // Makes an array page hold `bytes` (stored, whatever they are).
+  void PutPage(uint32_t row, const uint8_t* bytes);
+  // The same, or frees the page when `bytes` are all 1s.
+  void PutOrFreePage(uint32_t row, const uint8_t* bytes);
+  uint8_t* OtpPage(uint32_t row);  // allocates an erased OTP page
   void FreePage(uint32_t row);
   void FreeBlockPages(uint32_t block);
   void ApplyMark(uint32_t block);
@@ -368,16 +429,26 @@ class NandChip {
   uint32_t page_units_;
   uint32_t unit_bytes_;
   uint16_t unit_mask_;
+  bool fast_ = true;
+  // What a short-path cycle touches, together: the data pointer, its
+  // bounds (see Refresh), the clock and the page register.
+  uint32_t ptr_ = 0;
+  uint32_t read_end_ = 0;
+  uint32_t write_end_ = 0;
+  uint64_t clock_ = 0;
+  std::vector<uint16_t> page_reg_;
 
-  // Array and counters.
+  // Array and counters. The store outlives the blocks that refer to it.
+  std::shared_ptr<PageStore> store_;
   std::vector<std::unique_ptr<Block>> blocks_;
+  std::vector<uint8_t> scratch_;
   std::vector<uint32_t> erase_counts_;
   std::vector<bool> bad_;
   std::vector<std::pair<uint32_t, std::vector<uint8_t>>> otp_pages_;
   uint64_t stored_pages_ = 0;
   uint64_t program_total_ = 0;
   uint64_t erase_total_ = 0;
-  uint64_t cycles_ = 0;
+  uint64_t advanced_ = 0;  // ticks added by Advance (the rest are cycles)
 
   // Bus state.
   bool present_ = true;
@@ -388,7 +459,6 @@ class NandChip {
   bool hung_ = false;
   bool fail_ = false;
   bool otp_mode_ = false;
-  uint64_t clock_ = 0;
   uint64_t ready_at_ = 0;
   uint64_t next_event_ = UINT64_MAX;
   Seq seq_ = Seq::kNone;
@@ -401,12 +471,10 @@ class NandChip {
   bool addr_latched_ = false;
   uint32_t latched_col_ = 0;
   uint32_t latched_row_ = 0;
-  uint32_t ptr_ = 0;
   size_t id_index_ = 0;
   bool prog_data_ = false;
   bool column_warned_ = false;
   size_t otp_progress_ = 0;
-  std::vector<uint16_t> page_reg_;
 
   // Faults.
   std::vector<uint32_t> fail_program_rows_;
@@ -423,5 +491,22 @@ class NandChip {
   size_t trace_next_ = 0;
   bool trace_wrapped_ = false;
 };
+
+inline uint16_t NandChip::ReadData() {
+  if (ptr_ < read_end_) {
+    ++clock_;
+    return page_reg_[ptr_++];
+  }
+  return ReadDataCycle();
+}
+
+inline void NandChip::WriteData(uint16_t value) {
+  if (ptr_ < write_end_) {
+    ++clock_;
+    page_reg_[ptr_++] = value;
+    return;
+  }
+  WriteDataCycle(value);
+}
 
 }  // namespace sim
