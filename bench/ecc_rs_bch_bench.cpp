@@ -65,11 +65,14 @@ std::map<std::string, double>& LibfecRates() {
   return rates;
 }
 
-// Our rate against libfec's on the same code (libfec's benchmark runs first).
-void ReportRatio(const std::string& figure, const std::string& code, double rate) {
+// Our rate, and against libfec's on the same code (libfec's benchmark runs
+// first).
+void ReportRatio(const std::string& name, const std::string& code, double rate) {
+  benchgoal::ReportFigure(name, rate, "MB/s");
   const auto it = LibfecRates().find(code);
   if (it != LibfecRates().end() && it->second > 0) {
-    benchgoal::ReportGoal(figure, rate / it->second, "x libfec", 3, true);
+    benchgoal::ReportFigure("libfec on the " + name, it->second, "MB/s");
+    benchgoal::ReportGoal(name + " vs libfec", rate / it->second, "x libfec", 3, true);
   }
 }
 
@@ -119,7 +122,7 @@ void BM_NfcSectorRs(benchmark::State& state) {
     NfcSectorParity(sector, parity.data());
     benchmark::DoNotOptimize(parity);
   });
-  ReportRatio("NFC sector RS GF(2^9) vs libfec", "nfc", rate);
+  ReportRatio("NFC sector RS GF(2^9)", "nfc", rate);
 }
 BENCHMARK(BM_NfcSectorRs);
 
@@ -130,7 +133,7 @@ void BM_TableSectorRs(benchmark::State& state) {
     rs.Encode(sector, parity.data());
     benchmark::DoNotOptimize(parity);
   });
-  ReportRatio("table sector RS GF(2^10) vs libfec", "table", rate);
+  ReportRatio("table sector RS GF(2^10)", "table", rate);
 }
 BENCHMARK(BM_TableSectorRs);
 
