@@ -3,9 +3,7 @@
 // goal of 10000 MB/s; the others are shown as figures.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,20 +13,15 @@
 #include "bbm/ecc/imx_hamming.h"
 #include "bbm/ecc/monahans_ecc.h"
 #include "bench/bench_goal.h"
+#include "bench/code_throughput.h"
 
 namespace {
 
 constexpr double kHamming512GoalMBs = 10000;
 
-// 64 different 512-byte blocks, so that the data are not all in one
-// cache line set.
+// 64 different 512-byte blocks.
 const std::vector<unsigned char>& Blocks() {
-  static const std::vector<unsigned char> data = [] {
-    std::vector<unsigned char> d(64 * 512);
-    std::mt19937 rng(7);
-    for (auto& b : d) b = static_cast<unsigned char>(rng());
-    return d;
-  }();
+  static const std::vector<unsigned char> data = benchcode::RandomBlocks(64, 512, 7);
   return data;
 }
 
@@ -37,20 +30,7 @@ const std::vector<unsigned char>& Blocks() {
 template <class Code>
 void Throughput(benchmark::State& state, const std::string& figure, uint32_t blockBytes, bool goal,
                 Code code) {
-  const std::vector<unsigned char>& data = Blocks();
-  size_t at = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    code(data.data() + at);
-    benchmark::ClobberMemory();
-    at += blockBytes;
-    if (at + blockBytes > data.size()) at = 0;
-  }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double bytes = static_cast<double>(state.iterations()) * blockBytes;
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  const double mbs = seconds > 0 ? bytes / seconds / 1e6 : 0;
+  const double mbs = benchcode::MeasureMBs(state, Blocks(), blockBytes, blockBytes, code);
   if (goal) {
     benchgoal::ReportGoal(figure, mbs, "MB/s", kHamming512GoalMBs, true);
   } else {

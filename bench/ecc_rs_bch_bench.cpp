@@ -8,10 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "bbm/ecc/ReedSolomon.h"
 #include "bbm/ecc/ReedSolomonEncoder.h"
 #include "bench/bench_goal.h"
+#include "bench/code_throughput.h"
 
 #ifdef NANDALG_HAVE_LIBFEC
 extern "C" {
@@ -34,30 +33,14 @@ constexpr size_t kSectors = 64;
 constexpr size_t kStride = 1024;  // room for the longest input
 
 const std::vector<unsigned char>& Sectors() {
-  static const std::vector<unsigned char> data = [] {
-    std::vector<unsigned char> d(kSectors * kStride);
-    std::mt19937 rng(13);
-    for (auto& b : d) b = static_cast<unsigned char>(rng());
-    return d;
-  }();
+  static const std::vector<unsigned char> data = benchcode::RandomBlocks(kSectors, kStride, 13);
   return data;
 }
 
 // MB/s of the timed loop: fn(sector) per iteration, `bytes` data bytes each.
 template <typename F>
 double Measure(benchmark::State& state, size_t bytes, F fn) {
-  const unsigned char* data = Sectors().data();
-  size_t at = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    fn(data + at * kStride);
-    benchmark::ClobberMemory();
-    at = (at + 1) % kSectors;
-  }
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-  return elapsed.count() > 0 ? static_cast<double>(state.iterations() * bytes) / elapsed.count() / 1e6
-                             : 0;
+  return benchcode::MeasureMBs(state, Sectors(), kStride, bytes, fn);
 }
 
 std::map<std::string, double>& LibfecRates() {
