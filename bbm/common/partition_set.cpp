@@ -10,18 +10,19 @@ namespace {
 
 const char* const kFieldNames[] = {"Start", "End", "Length"};
 
-}  // namespace
 
-const char* const* QmpKeyNames(PARTITION_FIELD_E field) {
-  // Built once; the texts stay valid for the module's life.
-  static char text[3][kQmpPartitions][32];
-  static const char* names[3][kQmpPartitions];
+// The fixed key names of a family, built once; the texts stay valid for
+// the module's life.
+template <PARTITION_KEYS_E Keys, uint32_t Count>
+const char* const* FixedKeyNames(PARTITION_FIELD_E field) {
+  static char text[3][Count][32];
+  static const char* names[3][Count];
   static bool built = false;
   if (!built) {
     for (uint32_t f = 0; f < 3; ++f) {
-      for (uint32_t p = 0; p < kQmpPartitions; ++p) {
-        names[f][p] = PartitionKeyName(PARTITION_KEYS_QMP, p, static_cast<PARTITION_FIELD_E>(f),
-                                       text[f][p], sizeof text[f][p]);
+      for (uint32_t p = 0; p < Count; ++p) {
+        names[f][p] = PartitionKeyName(Keys, p, static_cast<PARTITION_FIELD_E>(f), text[f][p],
+                                       sizeof text[f][p]);
       }
     }
     built = true;
@@ -29,9 +30,28 @@ const char* const* QmpKeyNames(PARTITION_FIELD_E field) {
   return names[field <= PARTITION_FIELD_LENGTH ? field : PARTITION_FIELD_LENGTH];
 }
 
+// Pages to blocks: start and end rounded down, the length rounded up.
+void PagesToBlocks(const PartitionSet& set, uint32_t p, uint32_t ppb) {
+  set.start[p] /= ppb;
+  set.end[p] /= ppb;
+  set.length[p] = set.length[p] / ppb + (set.length[p] % ppb != 0 ? 1 : 0);
+}
+
+}  // namespace
+
+const char* const* QmpKeyNames(PARTITION_FIELD_E field) {
+  return FixedKeyNames<PARTITION_KEYS_QMP, kQmpPartitions>(field);
+}
+
+const char* const* SmpKeyNames(PARTITION_FIELD_E field) {
+  return FixedKeyNames<PARTITION_KEYS_SMP, kSmpPartitions>(field);
+}
+
 const char* PartitionKeyName(PARTITION_KEYS_E keys, uint32_t p, PARTITION_FIELD_E field, char* buf,
                              size_t cap) {
-  const char* prefix = keys == PARTITION_KEYS_IMP ? "IMP" : "QMP";
+  const char* prefix = keys == PARTITION_KEYS_IMP   ? "IMP"
+                       : keys == PARTITION_KEYS_SMP ? "SMP"
+                                                    : "QMP";
   const unsigned number = keys == PARTITION_KEYS_QMP0 ? p : p + 1;
   snprintf(buf, cap, "%s Partition %u %s", prefix, number, kFieldNames[field]);
   return buf;
@@ -51,7 +71,21 @@ void PartitionRead(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p,
       scheme.SFValueGetOptional(name, targets[f]);
     }
   }
+  if (rule.pagesPerBlock != 0) PagesToBlocks(set, p, rule.pagesPerBlock);
   set.size[p] = set.end[p] - set.start[p] + 1;
+}
+
+uint32_t PartitionCountRead(BadBlockMgr& scheme, const char* name, uint32_t most,
+                            const char* zeroText, uint32_t line, const char* file) {
+  uint32_t count = 0;
+  scheme.SFValueGetPrivate(name, &count, static_cast<uint16_t>(line), file);
+  if (count == 0 && zeroText != nullptr) scheme.RaiseError(LM_ERR_CONFIG, zeroText);
+  if (count > most) {
+    char text[80];
+    snprintf(text, sizeof text, "%s exceeds %u.", name, static_cast<unsigned>(most));
+    scheme.RaiseError(LM_ERR_CONFIG, text);
+  }
+  return count;
 }
 
 void PartitionEndCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p) {

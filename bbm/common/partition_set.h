@@ -10,6 +10,9 @@
 //   QMP    "QMP Partition <p+1> Start" / "End" / "Length", p = 0..15
 //   IMP    "IMP Partition <p+1> Start" / "End" / "Length", p = 0..15
 //   QMP0   "QMP Partition <p> Start" / "End" / "Length", numbered from 0
+//   SMP    "SMP Partition <p+1> Start" / "End" / "Length", p = 0..27, in
+//          pages: a block is the page divided by the pages per block
+//          (Start and End rounded down, Length rounded up)
 // A partition's three keys are read in the order Start, End, Length.
 #pragma once
 
@@ -22,11 +25,13 @@ namespace bbm {
 
 constexpr uint32_t kPartUnused = 0xFFFFFFFFu;
 constexpr uint32_t kQmpPartitions = 16;
+constexpr uint32_t kSmpPartitions = 28;
 
 enum PARTITION_KEYS_E : uint32_t {
   PARTITION_KEYS_QMP = 0,
   PARTITION_KEYS_IMP = 1,
   PARTITION_KEYS_QMP0 = 2,
+  PARTITION_KEYS_SMP = 3,
 };
 
 enum PARTITION_FIELD_E : uint32_t {
@@ -38,6 +43,9 @@ enum PARTITION_FIELD_E : uint32_t {
 // The 16 fixed QMP key names of one field ("QMP Partition 1 Start" to
 // "QMP Partition 16 Start"), for schemes that keep name arrays.
 const char* const* QmpKeyNames(PARTITION_FIELD_E field);
+// The 28 fixed SMP key names of one field ("SMP Partition 1 Start" to
+// "SMP Partition 28 Start").
+const char* const* SmpKeyNames(PARTITION_FIELD_E field);
 // Formats the key of partition p in a family into buf (cap bytes).
 const char* PartitionKeyName(PARTITION_KEYS_E keys, uint32_t p, PARTITION_FIELD_E field, char* buf,
                              size_t cap);
@@ -63,7 +71,18 @@ struct PartitionKeyRule {
   uint32_t defaultStart = kPartUnused;
   uint32_t defaultEnd = kPartUnused;
   uint32_t defaultLength = 0;
+  // Non-zero: the values are pages of this many per block (the SMP keys);
+  // start and end become blocks rounded down, the length rounded up.
+  uint32_t pagesPerBlock = 0;
 };
+
+// Reads the mandatory partition count `name` (553 "Missing parameter: %s"
+// with the caller's line and file). A count above `most` is refused with
+// 553 "<name> exceeds <most>."; a count of 0 with 553 `zeroText` when that
+// is not null.
+uint32_t PartitionCountRead(BadBlockMgr& scheme, const char* name, uint32_t most,
+                            const char* zeroText = nullptr, uint32_t line = __builtin_LINE(),
+                            const char* file = __builtin_FILE());
 
 // Reads partition p's Start, End and Length and sets its size. Missing
 // mandatory keys are raised with the caller's line and file.
