@@ -10,7 +10,6 @@ namespace {
 
 const char* const kFieldNames[] = {"Start", "End", "Length"};
 
-
 // The fixed key names of a family, built once; the texts stay valid for
 // the module's life.
 template <PARTITION_KEYS_E Keys, uint32_t Count>
@@ -28,13 +27,6 @@ const char* const* FixedKeyNames(PARTITION_FIELD_E field) {
     built = true;
   }
   return names[field <= PARTITION_FIELD_LENGTH ? field : PARTITION_FIELD_LENGTH];
-}
-
-// Pages to blocks: start and end rounded down, the length rounded up.
-void PagesToBlocks(const PartitionSet& set, uint32_t p, uint32_t ppb) {
-  set.start[p] /= ppb;
-  set.end[p] /= ppb;
-  set.length[p] = set.length[p] / ppb + (set.length[p] % ppb != 0 ? 1 : 0);
 }
 
 }  // namespace
@@ -57,6 +49,22 @@ const char* PartitionKeyName(PARTITION_KEYS_E keys, uint32_t p, PARTITION_FIELD_
   return buf;
 }
 
+const char* PartitionCountKeyName(PARTITION_KEYS_E keys) {
+  return keys == PARTITION_KEYS_SMP ? "SMP Partition Number" : nullptr;
+}
+
+uint32_t PartitionCountRead(BadBlockMgr& scheme, PARTITION_KEYS_E keys, uint32_t min,
+                            uint32_t max, uint32_t line, const char* file) {
+  const char* name = PartitionCountKeyName(keys);
+  if (name == nullptr) scheme.RaiseError(LM_ERR_ASSERT, "assert failed: countKey", line, file);
+  uint32_t count = 0;
+  scheme.SFValueGetPrivate(name, &count, static_cast<uint16_t>(line), file);
+  if (count < min || count > max) {
+    scheme.RaiseError(LM_ERR_CONFIG, "Partition Number is invalid value.", line, file);
+  }
+  return count;
+}
+
 void PartitionRead(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p,
                    const PartitionKeyRule& rule, uint32_t line, const char* file) {
   uint32_t* const targets[] = {&set.start[p], &set.end[p], &set.length[p]};
@@ -71,25 +79,23 @@ void PartitionRead(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p,
       scheme.SFValueGetOptional(name, targets[f]);
     }
   }
-  if (rule.pagesPerBlock != 0) PagesToBlocks(set, p, rule.pagesPerBlock);
-  set.size[p] = set.end[p] - set.start[p] + 1;
-}
-
-uint32_t PartitionCountRead(BadBlockMgr& scheme, const char* name, uint32_t most,
-                            const char* zeroText, uint32_t line, const char* file) {
-  uint32_t count = 0;
-  scheme.SFValueGetPrivate(name, &count, static_cast<uint16_t>(line), file);
-  if (count == 0 && zeroText != nullptr) scheme.RaiseError(LM_ERR_CONFIG, zeroText);
-  if (count > most) {
-    char text[80];
-    snprintf(text, sizeof text, "%s exceeds %u.", name, static_cast<unsigned>(most));
-    scheme.RaiseError(LM_ERR_CONFIG, text);
+  if (rule.unit > 1) {
+    const uint32_t unit = rule.unit;
+    set.start[p] /= unit;
+    set.end[p] = rule.endIsLastUnit ? (set.end[p] + 1) / unit - 1 : set.end[p] / unit;
+    set.length[p] = set.length[p] / unit + (set.length[p] % unit != 0 ? 1 : 0);
   }
-  return count;
+  set.size[p] = set.end[p] - set.start[p] + 1;
 }
 
 void PartitionEndCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p) {
   if (set.end[p] != kPartUnused && set.end[p] > scheme.m_dev_blocks) {
+    scheme.RaiseError(LM_ERR_CONFIG, "Partition End Address exceeds device size.");
+  }
+}
+
+void PartitionEndCheckStrict(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p) {
+  if (set.end[p] != kPartUnused && set.end[p] >= scheme.m_dev_blocks) {
     scheme.RaiseError(LM_ERR_CONFIG, "Partition End Address exceeds device size.");
   }
 }
