@@ -60,6 +60,12 @@ void PartitionEndCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p)
   }
 }
 
+void PartitionEndCheckStrict(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p) {
+  if (set.end[p] != kPartUnused && set.end[p] >= scheme.m_dev_blocks) {
+    scheme.RaiseError(LM_ERR_CONFIG, "Partition End Address exceeds device size.");
+  }
+}
+
 void PartitionSetRead(BadBlockMgr& scheme, const PartitionSet& set, const PartitionKeyRule& rule,
                       uint32_t line, const char* file) {
   for (uint32_t p = 0; p < set.count; ++p) {

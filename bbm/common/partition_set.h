@@ -74,6 +74,9 @@ void PartitionRead(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p,
 // is not 0xFFFFFFFF and lies above the device's block count (an end equal
 // to it passes; the map building refuses it with error 32).
 void PartitionEndCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p);
+// The strict form: 553 with the same text when the end is not 0xFFFFFFFF
+// and lies at or above the device's block count (an end equal to it too).
+void PartitionEndCheckStrict(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p);
 // Every partition in index order: read, then the end check (used or not).
 void PartitionSetRead(BadBlockMgr& scheme, const PartitionSet& set, const PartitionKeyRule& rule,
                       uint32_t line = __builtin_LINE(), const char* file = __builtin_FILE());
