@@ -64,6 +64,7 @@ const Row kSchemeTable[] = {
     {201, "Monahans with AtmelECC", "BBMgr_Monahans_AtmelECC"},
     {203, "Mixed style Multiple Partition", "BBMgr_PhoenixSkipType"},
     {209, "Block 0 Only", "BBMgr_Block0Only"},
+    {214, "MTK_MTD_MP", "BBMgr_TD_HIFFS"},
     {217, "Qualcomm Multiple Partition style", "BBMgr_Skip_MPF_OMAP"},
     {221, "Harman Multiple Partition V2 style", "BBMgr_HarmanMPF_V2"},
 };
