@@ -6,7 +6,6 @@
 // increasing order, then one commit. The special bad-block mark record has
 // 64 entries with the codes of the user's mark features ("Special BB Mark
 // Valid", "Bad Block Marker Offset", "Bad Block Mark Masks").
-#include "bbm/common/block_flags.h"
 #include "bbm/partition/smp_family.h"
 #include "platform/ose.h"
 
@@ -16,10 +15,7 @@ class BBMgr_SkipMPF : public BBMgr_SmpFamily<bbm::kSmpPartitions> {
 
   void Initialize() override {
     BadBlockMgr::Initialize();
-    ReadPartitions();
-    CheckLayout();
-    PartitionReserveFlags(m_flashapi_p, Partitions(), m_dev_blocks, SMP_FLAGS_ALL, m_part_reserve);
-    bbm::PartitionMapsAndRecordAlloc(*this, m_block_map, &m_special_bb_mark, kUserCodes64);
+    InitializeFamily(SMP_FLAGS_ALL, &kUserCodes64);
   }
   using BBMgr_SmpFamily::BlockNumTranslate;
   bool BadBlocksReadNotify() override { return NotifyAndMap(); }

@@ -4,7 +4,6 @@
 // first, end block first) gets the no-data flag; the blocks outside the
 // partitions keep the host's flags. One commit. No special bad-block mark
 // record.
-#include "bbm/common/block_flags.h"
 #include "bbm/partition/smp_family.h"
 #include "platform/ose.h"
 
@@ -14,11 +13,7 @@ class BBMgr_SkipMPF_No_OMAP : public BBMgr_SmpFamily<bbm::kQmpPartitions> {
 
   void Initialize() override {
     BadBlockMgr::Initialize();
-    ReadPartitions();
-    CheckLayout();
-    PartitionReserveFlags(m_flashapi_p, Partitions(), m_dev_blocks, SMP_FLAGS_NO_OUTSIDE,
-                          m_part_reserve);
-    bbm::PartitionMapsAlloc(*this, m_block_map);
+    InitializeFamily(SMP_FLAGS_NO_OUTSIDE, nullptr);
   }
   using BBMgr_SmpFamily::BlockNumTranslate;
   bool BadBlocksReadNotify() override { return NotifyAndMap(); }

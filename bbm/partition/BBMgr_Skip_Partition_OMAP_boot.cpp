@@ -22,17 +22,7 @@
 
 class BBMgr_SkipMPF_OMAP : public BBMgr_SmpFamily<bbm::kQmpPartitions> {
  public:
-  BBMgr_SkipMPF_OMAP(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                     uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                     FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                     uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                     uint32_t whole_avail_max, uint32_t bb_mark_offset)
-      : BBMgr_SmpFamily(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                        flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
-                        die_image_end, whole_avail_max, bb_mark_offset),
-        m_main_bytes(m_page_size * m_dev_word_size),
-        m_spare_bytes(m_spare_size * m_dev_word_size),
-        m_full_page_bytes(m_main_bytes + m_spare_bytes) {}
+  using BBMgr_SmpFamily::BBMgr_SmpFamily;
 
   void Initialize() override {
     BadBlockMgr::Initialize();
@@ -59,9 +49,9 @@ class BBMgr_SkipMPF_OMAP : public BBMgr_SmpFamily<bbm::kQmpPartitions> {
   ~BBMgr_SkipMPF_OMAP() override { dbgprintf("BBMgr_SkipMPF_OMAP: dtor\n"); }
 
   unsigned char* m_boot_block = nullptr;  // host workspace, not freed here
-  uint32_t m_main_bytes;
-  uint32_t m_spare_bytes;
-  uint32_t m_full_page_bytes;
+  uint32_t m_main_bytes = m_page_size * m_dev_word_size;
+  uint32_t m_spare_bytes = m_spare_size * m_dev_word_size;
+  uint32_t m_full_page_bytes = m_main_bytes + m_spare_bytes;
 
  private:
   void ReadBootBlock() {

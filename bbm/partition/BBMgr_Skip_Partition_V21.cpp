@@ -8,7 +8,6 @@
 // bad-block count does not see: a partition whose last data block then
 // lands past its end fails the socket with the not-enough line as well.
 #include "LM_Phapi.h"
-#include "bbm/common/block_flags.h"
 #include "bbm/partition/smp_family.h"
 #include "platform/ose.h"
 

@@ -54,6 +54,18 @@ void BBMgr_SmpFamily<N>::CheckLayout() {
 }
 
 template <uint32_t N>
+void BBMgr_SmpFamily<N>::InitializeFamily(SMP_FLAGS_E form, const bbm::MarkRecordRule* record) {
+  ReadPartitions();
+  CheckLayout();
+  PartitionReserveFlags(m_flashapi_p, Partitions(), m_dev_blocks, form, m_part_reserve);
+  if (record != nullptr) {
+    bbm::PartitionMapsAndRecordAlloc(*this, m_block_map, &m_special_bb_mark, *record);
+  } else {
+    bbm::PartitionMapsAlloc(*this, m_block_map);
+  }
+}
+
+template <uint32_t N>
 bool BBMgr_SmpFamily<N>::NotifyAndMap(bbm::PartitionMapRules rules) {
   rules.notEnough = bbm::kNotEnoughOnDut;
   return bbm::PartitionNotifyAndBuild(*this, Partitions(), m_block_map, &m_part_bad[0][0], kParts,

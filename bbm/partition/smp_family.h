@@ -20,6 +20,7 @@
 #pragma once
 
 #include "bbm/BBMgr_Skip.h"
+#include "bbm/common/block_flags.h"
 #include "bbm/common/partition_map.h"
 #include "bbm/common/partition_set.h"
 
@@ -59,6 +60,9 @@ class BBMgr_SmpFamily : public BBMgr_Skip {
   // Refuses layouts the flags and maps cannot serve (553): end below start,
   // length above size, overlapping or out of order.
   void CheckLayout();
+  // After BadBlockMgr::Initialize: ReadPartitions, CheckLayout, the flags
+  // of the form, the maps and, with a rule, the mark record.
+  void InitializeFamily(SMP_FLAGS_E form, const bbm::MarkRecordRule* record);
   // The base check; when it passes, the maps with the "on DUT" line and the
   // scheme's rules. True when no socket is left.
   bool NotifyAndMap(bbm::PartitionMapRules rules = bbm::PartitionMapRules());

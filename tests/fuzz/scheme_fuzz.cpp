@@ -157,6 +157,9 @@ const std::vector<FeatureValues>& FeatureTable() {
       {"Bad Block Marker Offset", {0, 1, 2, 5, 6, 11, 63, 64, 65, 0xFFFF}},
       {"Bad Block Mark Masks", {0, 0xFF, 0xFF00, 0xFFFF, 0x10000}},
       {"Bad Block Flag Type", {0, 1}},
+      {"BB Mark position", {0, 5, 10, 63, 64, 0xFFFFFFFFu}},
+      {"SWP: Special Range Start Block", {0, 2, 3, 509}},
+      {"SWP: Special Range End Block", {1, 3, 5, 3708}},
   };
   return table;
 }
@@ -173,6 +176,18 @@ class FeatureSource {
     // they would all be present almost never.
     // Most partitions unused (0xFFFFFFFF), so that the used ones can form
     // a layout the scheme accepts.
+    // Partition counts that a layout can follow, and data offsets on
+    // block boundaries (device units: bus words with the spare area).
+    if (name == "SMP Partition Number" || name == "QMP Max Partitions") {
+      const uint32_t counts[] = {0, 1, 2, 3, 16, 17, 28, 29};
+      *value = counts[in_.ConsumeIntegralInRange<size_t>(0, std::size(counts) - 1)];
+      return true;
+    }
+    if (name == "QMP Data Offset") {
+      const uint32_t units = shape_.pages_per_blk * (shape_.page_size + shape_.spare_size);
+      *value = in_.ConsumeIntegralInRange<uint32_t>(0, 3) * units + (in_.ConsumeBool() ? 0 : 1);
+      return true;
+    }
     if (name.find("Partition") != std::string::npos) {
       const int pick = in_.ConsumeIntegralInRange(0, 63);
       if (pick == 63) return false;
