@@ -39,6 +39,7 @@ const Row kSchemeTable[] = {
     {107, "Skip Bad Blocks within PrivateArea", "BBMgr_Skip_PrivateArea"},
     {105, "Marvell File System", "BBMgr_Marvell"},
     {108, "Monahans BBM", "BBMgr_Monahans"},
+    {111, "Samsung PocketMory Filesystem", "BBMgr_SAM_PocketMory"},
     {114, "X-Loader Skip", "BBMgr_X-Loader_Skip"},
     {116, "Generic Multiple Partition", "BBMgr_GenericMPF"},
     {127, "PAN No Map style", "BBMgr_PAN_No_Map"},
