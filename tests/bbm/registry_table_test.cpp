@@ -60,6 +60,8 @@ const Row kSchemeTable[] = {
     {192, "Skip With Monahans ECC", "BBMgr_Skip_Monahans_ECC"},
     {201, "Monahans with AtmelECC", "BBMgr_Monahans_AtmelECC"},
     {203, "Mixed style Multiple Partition", "BBMgr_PhoenixSkipType"},
+    {206, "Datalight FlashFX Pro 3.3", "BBMgr_Datalight_v33"},
+    {208, "FlashFX Pro 3.3 with BCM5892", "BBMgr_Datalight_v33_BCM5892"},
     {209, "Block 0 Only", "BBMgr_Block0Only"},
     {217, "Qualcomm Multiple Partition style", "BBMgr_Skip_MPF_OMAP"},
     {221, "Harman Multiple Partition V2 style", "BBMgr_HarmanMPF_V2"},
