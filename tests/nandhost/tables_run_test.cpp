@@ -46,6 +46,23 @@ TEST(TablesRun, MonahansSchemesRefuseTheDevice) {
   }
 }
 
+// The i.MX DPS and table schemes serve 4096 + 224-byte (Skip_MX51) and
+// 2048-byte pages (Skip_MX31, Skip_iMX51_2Kpage); the module's device has
+// 4096 + 128, so each refuses it in Initialize and programs nothing.
+TEST(TablesRun, ImxSchemesRefuseTheDevice) {
+  for (const char* id : {"177", "134"}) {
+    SCOPED_TRACE(id);
+    TempDir dir;
+    nandhost_test::WriteFile(dir.File("img"), TestImage(1, 0));
+    const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", id, "--bad", "2:5",
+                                   "program", "verify"});
+    ASSERT_FALSE(r["error"].is_null());
+    EXPECT_EQ(r["error"]["code"], 40);
+    EXPECT_EQ(r["error"]["text"], "");
+    for (int skt = 1; skt <= 4; ++skt) EXPECT_TRUE(Socket(r, skt)["placement"].empty());
+  }
+}
+
 TEST(TablesRun, SkipWithMonahansEccSkipsBadBlocks) {
   TempDir dir;
   nandhost_test::WriteFile(dir.File("img"), TestImage(3, 0));

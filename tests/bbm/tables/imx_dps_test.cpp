@@ -66,8 +66,7 @@ size_t StructureAt(SchemeHarness& h) {
   return static_cast<size_t>(D - 4) * h.Geometry().pages_per_blk * h.Geometry().PageBytes();
 }
 
-// The image with a DPS structure at block D - 4 and "BADT" at block 20,
-// handed to the host.
+// The image with a DPS structure at block D - 4 and "BADT" at block 20.
 void PrepareImage(SchemeHarness& h, const Variant& v, bool signature = true) {
   std::vector<unsigned char>& img = h.Image();
   unsigned char* dps = img.data() + StructureAt(h);
@@ -79,7 +78,6 @@ void PrepareImage(SchemeHarness& h, const Variant& v, bool signature = true) {
   }
   const size_t badt = static_cast<size_t>(kBadt) * h.Geometry().pages_per_blk * h.Geometry().PageBytes();
   std::memcpy(img.data() + badt, "BADT", 4);
-  h.Host().SetImage(img);
 }
 
 const BadBlocks kBad = {{{}, {31}, {5, 20}, {1, 2}}};
@@ -299,15 +297,11 @@ TEST(ImxDps, Refusals) {
   };
   const auto entryBeyond = [](SchemeHarness& h) {
     PrepareImage(h, kMx31Layout);
-    std::vector<uint8_t> img = h.Image();
-    byteorder::StoreLe32(&img[StructureAt(h) + EntryOffset(kMx31Layout, 1) + 8], D);
-    h.Host().SetImage(img);
+    byteorder::StoreLe32(&h.Image()[StructureAt(h) + EntryOffset(kMx31Layout, 1) + 8], D);
   };
   const auto shortImage = [](SchemeHarness& h) {
     PrepareImage(h, kMx51Layout);
-    std::vector<uint8_t> img = h.Image();
-    img.resize(StructureAt(h) + 100);
-    h.Host().SetImage(img);
+    h.Image().resize(StructureAt(h) + 100);
   };
   const auto offset = [](uint32_t v) {
     return [v](SchemeHarness& h) { h.SetFeature("Bad Block Marker Offset", v); };
