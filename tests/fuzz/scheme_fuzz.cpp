@@ -140,6 +140,8 @@ const Shape kShapes[] = {
     {32, 48, 2, 4, 512, 16, 8},       // image larger than the device
     {4, 4, 2, 40, 2048, 64, 16},      // fewer blocks than bad blocks allowed
     {128, 2, 24, 8, 1024, 32, 16},    // 64 spare bytes on a 16-bit bus, 24 pages per block
+    {32, 32, 8, 4, 2048, 64, 8},      // 2048 + 64-byte pages, the image covering the device
+    {32, 32, 4, 4, 4096, 224, 8},     // 4096 + 224-byte pages, the image covering the device
 };
 
 // ---- special features ---------------------------------------------------------
@@ -360,7 +362,12 @@ class Run {
     std::fill(image.begin(), image.end(), in_.ConsumeBool() ? 0xFF : 0x00);
     const int patches = in_.ConsumeIntegralInRange(0, 4);
     for (int k = 0; k < patches && !image.empty(); ++k) {
-      const size_t at = in_.ConsumeIntegralInRange<size_t>(0, image.size() - 1);
+      // At any byte, or at the start of a page, where structures begin.
+      const size_t pageBytes = harness_.Geometry().PageBytes();
+      const size_t at = in_.ConsumeBool()
+                            ? in_.ConsumeIntegralInRange<size_t>(0, image.size() - 1)
+                            : in_.ConsumeIntegralInRange<size_t>(0, (image.size() - 1) / pageBytes) *
+                                  pageBytes;
       const std::vector<uint8_t> patch =
           in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange(0, 256));
       const size_t n = std::min(patch.size(), image.size() - at);
