@@ -59,6 +59,7 @@ const Row kSchemeTable[] = {
     {186, "Skip bad blocks MLC5", "BBMgr_Skip_MLC5"},
     {190, "Harman Multiple Partition style", "BBMgr_HarmanMPF"},
     {192, "Skip With Monahans ECC", "BBMgr_Skip_Monahans_ECC"},
+    {197, "Skip_iMX51_2Kpage", "BBMgr_Skip_iMX51_2Kpage"},
     {201, "Monahans with AtmelECC", "BBMgr_Monahans_AtmelECC"},
     {203, "Mixed style Multiple Partition", "BBMgr_PhoenixSkipType"},
     {209, "Block 0 Only", "BBMgr_Block0Only"},

@@ -175,7 +175,11 @@ class FeatureSource {
     // they would all be present almost never.
     // Most partitions unused (0xFFFFFFFF), so that the used ones can form
     // a layout the scheme accepts.
-    if (name.find("Partition") != std::string::npos) {
+    if (name.find("Partition Number") != std::string::npos) {
+      // A count of partitions, most often one the scheme takes.
+      *value = in_.ConsumeIntegralInRange<uint32_t>(0, 17);
+      return true;
+    } else if (name.find("Partition") != std::string::npos) {
       const int pick = in_.ConsumeIntegralInRange(0, 63);
       if (pick == 63) return false;
       *value = pick < 40 ? 0xFFFFFFFFu : Generic();
@@ -355,6 +359,16 @@ class Run {
     if (detection_ != 0) host.SetFeature("bad block detection", detection_);
   }
 
+  // Signatures the schemes look for in the image, so that a patch can
+  // carry one.
+  static std::vector<uint8_t> Magic(uint8_t pick) {
+    static const std::vector<std::vector<uint8_t>> kMagic = {
+        {0xB1, 0xB1, 0x0D, 0x40},  // i.MX DPS structure
+        {'B', 'A', 'D', 'T'},      // i.MX bad-block list page
+    };
+    return kMagic[pick % kMagic.size()];
+  }
+
   // The image the host's ImageRead answers from (schemes that read pages
   // outside the engine's window): one fill byte and a few patches.
   void FillImage() {
@@ -369,7 +383,8 @@ class Run {
                             : in_.ConsumeIntegralInRange<size_t>(0, (image.size() - 1) / pageBytes) *
                                   pageBytes;
       const std::vector<uint8_t> patch =
-          in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange(0, 256));
+          in_.ConsumeBool() ? in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange(0, 256))
+                            : Magic(in_.ConsumeIntegral<uint8_t>());
       const size_t n = std::min(patch.size(), image.size() - at);
       std::copy(patch.begin(), patch.begin() + static_cast<std::ptrdiff_t>(n),
                 image.begin() + static_cast<std::ptrdiff_t>(at));

@@ -50,12 +50,18 @@ TEST(TablesRun, MonahansSchemesRefuseTheDevice) {
 // 2048-byte pages (Skip_MX31, Skip_iMX51_2Kpage); the module's device has
 // 4096 + 128, so each refuses it in Initialize and programs nothing.
 TEST(TablesRun, ImxSchemesRefuseTheDevice) {
-  for (const char* id : {"177", "134"}) {
+  // Skip_iMX51_2Kpage reads its partitions before it looks at the page.
+  const std::vector<std::string> partitions = {
+      "--feature", "SMP Partition Number=1",     "--feature", "SMP Partition 1 Start=0",
+      "--feature", "SMP Partition 1 End=262143", "--feature", "SMP Partition 1 Length=1"};
+  for (const char* id : {"177", "134", "197"}) {
     SCOPED_TRACE(id);
     TempDir dir;
     nandhost_test::WriteFile(dir.File("img"), TestImage(1, 0));
-    const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", id, "--bad", "2:5",
-                                   "program", "verify"});
+    std::vector<std::string> args = {"--image", dir.File("img"), "--scheme", id, "--bad", "2:5"};
+    if (std::string(id) == "197") args.insert(args.end(), partitions.begin(), partitions.end());
+    args.insert(args.end(), {"program", "verify"});
+    const json r = RunScheme(dir, args);
     ASSERT_FALSE(r["error"].is_null());
     EXPECT_EQ(r["error"]["code"], 40);
     EXPECT_EQ(r["error"]["text"], "");
