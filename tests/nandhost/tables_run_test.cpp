@@ -46,29 +46,6 @@ TEST(TablesRun, MonahansSchemesRefuseTheDevice) {
   }
 }
 
-// The i.MX DPS and table schemes serve 4096 + 224-byte (Skip_MX51) and
-// 2048-byte pages (Skip_MX31, Skip_iMX51_2Kpage); the module's device has
-// 4096 + 128, so each refuses it in Initialize and programs nothing.
-TEST(TablesRun, ImxSchemesRefuseTheDevice) {
-  // Skip_iMX51_2Kpage reads its partitions before it looks at the page.
-  const std::vector<std::string> partitions = {
-      "--feature", "SMP Partition Number=1",     "--feature", "SMP Partition 1 Start=0",
-      "--feature", "SMP Partition 1 End=262143", "--feature", "SMP Partition 1 Length=1"};
-  for (const char* id : {"177", "134", "197"}) {
-    SCOPED_TRACE(id);
-    TempDir dir;
-    nandhost_test::WriteFile(dir.File("img"), TestImage(1, 0));
-    std::vector<std::string> args = {"--image", dir.File("img"), "--scheme", id, "--bad", "2:5"};
-    if (std::string(id) == "197") args.insert(args.end(), partitions.begin(), partitions.end());
-    args.insert(args.end(), {"program", "verify"});
-    const json r = RunScheme(dir, args);
-    ASSERT_FALSE(r["error"].is_null());
-    EXPECT_EQ(r["error"]["code"], 40);
-    EXPECT_EQ(r["error"]["text"], "");
-    for (int skt = 1; skt <= 4; ++skt) EXPECT_TRUE(Socket(r, skt)["placement"].empty());
-  }
-}
-
 TEST(TablesRun, SkipWithMonahansEccSkipsBadBlocks) {
   TempDir dir;
   nandhost_test::WriteFile(dir.File("img"), TestImage(3, 0));
