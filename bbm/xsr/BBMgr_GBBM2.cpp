@@ -38,13 +38,7 @@ class BBMgr_GBBM2 : public XsrScheme {
                   flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
                   die_image_end, whole_avail_max, bb_mark_offset),
         m_DataWidth(dev_width) {
-    m_layout.bottom = 2;
-    m_layout.top = 1;
-    m_layout.file = "BBMgr_GBBM2";
-    m_layout.pages[kUnlockedHeader] = {Content::kUnlockedHeader, kSecondUpcb};
-    m_layout.pages[kLockedHeader] = {Content::kLockedHeader, kLpcb};
-    m_layout.pages[kUnlockedMap] = {Content::kUnlockedMap, 0};
-    m_layout.pages[kLockedMap] = {Content::kLockedMap, 0};
+    SetThreeBlockLayout("BBMgr_GBBM2");
   }
 
   ~BBMgr_GBBM2() override { dbgprintf("BBMgr_GBBM2: dtor\n"); }
@@ -99,27 +93,13 @@ class BBMgr_GBBM2 : public XsrScheme {
       if (m_DataWidth == 8) SmallPageControlSpare(page, spare, special_block);
       return;
     }
-    if (special_block > kLockedMap) {
-      dbgprintf("special_block = %d\n", static_cast<int>(special_block));
-      Fail(LM_ERR_HARDWARE, "Not a special block.");
-    }
-    MarkerSpare(spare);
+    ThreeBlockLargeSpare(spare, special_block);
   }
 
  private:
-  static constexpr uint8_t kFirstUpcb = 0;
-  static constexpr uint8_t kSecondUpcb = 1;
-  static constexpr uint8_t kLpcb = 2;
-
   void SmallPage(uint32_t block, uint32_t d, uint32_t page, DATA_MODE_E& mode,
                  unsigned char* data[4], ImagePageInfo& info) {
-    if (d == kSecondUpcb || (d == kFirstUpcb && (page == 2 || page == 3))) {
-      ServeErased(DATA_MODE_SCHEME, mode, data);
-    } else if (page < 2) {
-      ServeBuffer(d == kFirstUpcb ? kUnlockedHeader : kLockedHeader, mode, data);
-    } else if (page >= 4) {
-      ServeBuffer(d == kFirstUpcb ? kUnlockedMap : kLockedMap, mode, data);
-    } else {
+    if (!ServeThreeBlockSmallPage(d, page, mode, data)) {
       BadBlockMgr::PageDataGet(block, page, mode, data, info);
     }
   }

@@ -593,3 +593,37 @@ void XsrScheme::ServeComposed(const Recipe& recipe, const unsigned char* base, D
   mode = DATA_MODE_SCHEME;
   for (uint32_t s = 0; s < kSockets; ++s) data[s] = Compose(s, recipe, base);
 }
+
+// ---- the three-block layout ---------------------------------------------------------
+
+void XsrScheme::SetThreeBlockLayout(const char* file) {
+  m_layout.bottom = 2;
+  m_layout.top = 1;
+  m_layout.file = file;
+  m_layout.pages[kUnlockedHeader] = {Content::kUnlockedHeader, kSecondUpcb};
+  m_layout.pages[kLockedHeader] = {Content::kLockedHeader, kLpcb};
+  m_layout.pages[kUnlockedMap] = {Content::kUnlockedMap, 0};
+  m_layout.pages[kLockedMap] = {Content::kLockedMap, 0};
+}
+
+bool XsrScheme::ServeThreeBlockSmallPage(uint32_t d, uint32_t page, DATA_MODE_E& mode,
+                                         unsigned char* data[4]) {
+  if (d == kSecondUpcb || (d == kFirstUpcb && (page == 2 || page == 3))) {
+    ServeErased(DATA_MODE_SCHEME, mode, data);
+  } else if (page < 2) {
+    ServeBuffer(d == kFirstUpcb ? kUnlockedHeader : kLockedHeader, mode, data);
+  } else if (page >= 4) {
+    ServeBuffer(d == kFirstUpcb ? kUnlockedMap : kLockedMap, mode, data);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void XsrScheme::ThreeBlockLargeSpare(unsigned char* spare, uint32_t special_block) const {
+  if (special_block > kLockedMap) {
+    dbgprintf("special_block = %d\n", static_cast<int>(special_block));
+    Fail(LM_ERR_HARDWARE, "Not a special block.");
+  }
+  MarkerSpare(spare);
+}

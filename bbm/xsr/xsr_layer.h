@@ -206,6 +206,21 @@ class XsrScheme : public BadBlockMgr, private bbm::ReplacementRule {
   // blocks); the scheme may convert them first.
   uint32_t m_PartitionTable[kMaxPartitions][4] = {};
 
+  // ---- the three-block layout (first UPCB, second UPCB, LPCB) -----------------
+  static constexpr uint8_t kFirstUpcb = 0;
+  static constexpr uint8_t kSecondUpcb = 1;
+  static constexpr uint8_t kLpcb = 2;
+  // Two UPCBs and one LPCB; the "ULOCKPCH" page names the second UPCB, the
+  // "LOCKPCHD" page the LPCB.
+  void SetThreeBlockLayout(const char* file);
+  // Its 512-word pages: headers on pages 0 and 1, maps from page 4, the
+  // second UPCB and pages 2 and 3 of the first erased. False for pages 2
+  // and 3 of the LPCB, which the scheme takes from the image.
+  bool ServeThreeBlockSmallPage(uint32_t d, uint32_t page, DATA_MODE_E& mode,
+                                unsigned char* data[4]);
+  // Its large-page spare: the marker; 552 "Not a special block." past 4.
+  void ThreeBlockLargeSpare(unsigned char* spare, uint32_t special_block) const;
+
   // ---- serving pages ---------------------------------------------------------
   enum class PageForm { kSmall, kLarge };
   // 512 words: small; 1024 or 2048 words with room for the composed page:
