@@ -27,6 +27,7 @@ const Row kSchemeTable[] = {
     {0, "None", "BBMgr_None"},
     {1, "Skip Bad Blocks", "BBMgr_Skip"},
     {6, "Qualcomm MSM6100 style", "BBMgr_Qualcomm"},
+    {11, "File System style", "BBMgr_FS"},
     {21, "1000 Logical Block Skip", "BBMgr_1000_Logical_Block_Skip"},
     {23, "Thales Navigation Skip", "BBMgr_Thales_Nav_Skip"},
     {26, "Qualcomm Multiple Partition style", "BBMgr_QualcommMPF"},
