@@ -36,6 +36,7 @@ const Row kSchemeTable[] = {
     {88, "Skip_Inventec", "BBMgr_Skip_Inventec"},
     {94, "Skip with Required Good Blocks", "BBMgr_Skip_RGB"},
     {98, "Skip Bad Blocks for MLC", "BBMgr_Skip_MLC"},
+    {99, "MTK File Trans format", "BBMgr_MTK"},
     {107, "Skip Bad Blocks within PrivateArea", "BBMgr_Skip_PrivateArea"},
     {105, "Marvell File System", "BBMgr_Marvell"},
     {108, "Monahans BBM", "BBMgr_Monahans"},

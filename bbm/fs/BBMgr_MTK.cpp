@@ -1,0 +1,250 @@
+// The file-trans image and the pages this scheme rewrites.
+//
+// Settings "MTK Partition n Start", "Size", "CodeFlag", "MFlag" (n = 1 to
+// 16, all mandatory; Start 0xFFFFFFFF: unused). Partitions before the first
+// one with CodeFlag 0 are code partitions; that one is the file system
+// (its Size / 256 regions, its MFlag file-system blocks). The image, in
+// blocks of pages of main plus spare bytes:
+//
+//   blocks                        content
+//   0 .. S - 1                    code area (S = the file system's Start)
+//   S .. S + F - 1                file-system blocks 0 .. F - 1
+//   S + F .. S + F + R - 1        one region header block per region
+//   from block S + F + R          the allocation table: F little-endian u32,
+//                                 value k for file-system block k
+//
+// Placement per socket: the code area by skipping bad blocks from block 0;
+// region r covers physical blocks S + 256r to S + 256r + 255, its header
+// block goes to its first good block, and file-system block k to the c-th
+// good block after it in the region its allocation value names (the
+// number of regions whose running capacity, the sum of 244 - bad blocks,
+// is at most the value), c counting the blocks placed in that region.
+//
+// Rewritten pages (formats in bbm/fs/mtk_common.h), each with a fresh
+// version-1 spare (large layout for 2048-word pages: header pages with two
+// sectors):
+//
+//   block 0, page 0                   boot header, partition 1's blocks
+//   partition 2's Start, last page    record page: partitions 2 to 11, the
+//                                     physical block of each code
+//                                     partition's Start, "ENFB" for MFlag
+//                                     1, the u16 count Codepart_num - 1
+//   Start of a code partition with    block table: m_page_size / 4 entries
+//   MFlag 1                           per page, the physical blocks of the
+//                                     partition's blocks after its first
+//   page 0 of region header r         region header, bad blocks + 12, also
+//                                     in the spare's value field
+#include "bbm/fs/BBMgr_MTK.h"
+
+#include <cstring>
+
+#include "LM_Phapi.h"
+#include "bbm/common/partition_map.h"
+#include "bbm/ecc/mtk_ecc.h"
+#include "platform/ose.h"
+
+using namespace bbm::mtk;
+
+BBMgr_MTK::BBMgr_MTK(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
+                     uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
+                     FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
+                     uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
+                     uint32_t whole_avail_max, uint32_t bb_mark_offset)
+    : BBMgr_Qualcomm(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
+                     flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
+                     die_image_end, whole_avail_max, bb_mark_offset),
+      m_dwPartitionStartBlock(),
+      m_dwPartitionSize(),
+      m_dwPartitionCodeFlag(),
+      m_dwPartitionMFlag(),
+      m_dwBlockMap(),
+      m_PageBuf(),
+      m_Codepart_num(0),
+      m_FS_Start(dev_blocks),
+      m_region_num(0),
+      m_logical_blk_num(0),
+      m_BadBlksInRegion(),
+      m_FS_Exist(false) {
+  dbgprintf("BBMgr_MTK: ctor\n");
+}
+
+BBMgr_MTK::~BBMgr_MTK() {
+  dbgprintf("BBMgr_MTK: dtor\n");
+  bbm::PartitionMapsFree(*this, m_dwBlockMap);
+  for (uint32_t s = 0; s < kSockets; ++s) {
+    HostFree(m_PageBuf[s]);
+    HostFree(m_BadBlksInRegion[s]);
+  }
+}
+
+FsArea BBMgr_MTK::Fs() const {
+  FsArea fs;
+  fs.logicalStart = m_FS_Start;
+  fs.physicalStart = m_FS_Start;
+  fs.regions = m_region_num;
+  fs.blocks = m_logical_blk_num;
+  return fs;
+}
+
+SpareLayout BBMgr_MTK::Layout() const { return SpareLayout{m_page_size == 2048, 2, true}; }
+
+void BBMgr_MTK::Initialize() {
+  BadBlockMgr::Initialize();
+  for (uint32_t i = 0; i < kPartitions; ++i) {
+    m_dwPartitionStartBlock[i] = ReadPartitionKey(*this, i + 1, "Start", true);
+    m_dwPartitionSize[i] = ReadPartitionKey(*this, i + 1, "Size", true);
+    m_dwPartitionCodeFlag[i] = ReadPartitionKey(*this, i + 1, "CodeFlag", true);
+    m_dwPartitionMFlag[i] = ReadPartitionKey(*this, i + 1, "MFlag", true);
+    CheckPartitionStart(*this, m_dwPartitionStartBlock[i]);
+  }
+  const uint32_t fsIndex = FindFsPartition(m_dwPartitionCodeFlag);
+  m_FS_Exist = fsIndex < kPartitions && m_dwPartitionStartBlock[fsIndex] != kUnused;
+  if (m_FS_Exist) {
+    m_FS_Start = m_dwPartitionStartBlock[fsIndex];
+    m_region_num = m_dwPartitionSize[fsIndex] / kRegionBlocks;
+    m_logical_blk_num = m_dwPartitionMFlag[fsIndex];
+    m_Codepart_num = fsIndex;
+  } else {
+    m_FS_Start = m_dev_blocks;
+    m_region_num = 0;
+    m_logical_blk_num = 0;
+    m_Codepart_num = 0;
+  }
+  dbgprintf("m_region_num = %d, m_logical_blk_num = %d, m_Codepart_num = %d\n",
+            static_cast<int>(m_region_num), static_cast<int>(m_logical_blk_num),
+            static_cast<int>(m_Codepart_num));
+  for (uint32_t i = 0; i < kPartitions; ++i) {
+    if (m_dwPartitionCodeFlag[i] == 1) {
+      CheckPartitionEnd(*this, m_dwPartitionStartBlock[i], m_dwPartitionSize[i]);
+    }
+  }
+  const FsArea fs = Fs();
+  if (m_FS_Exist) CheckFsArea(*this, fs);
+  CheckSpareLayout(*this, Layout());
+
+  bbm::PartitionMapsAlloc(*this, m_dwBlockMap);
+  AllocPages(*this, m_PageBuf);
+  if (m_FS_Exist) AllocRegionCounts(*this, m_BadBlksInRegion, m_region_num);
+  FileTransFlags(*this, m_dwPartitionStartBlock, m_dwPartitionSize, m_Codepart_num,
+                 m_FS_Exist ? &fs : nullptr);
+}
+
+uint32_t BBMgr_MTK::NumBlocksProgGet() { return m_dev_blocks - m_blk_bad_max; }
+
+void BBMgr_MTK::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) {
+  TranslateMapped(*this, m_dwBlockMap, logBlock, phys, "unused %d blk in %d has called\n");
+}
+
+bool BBMgr_MTK::BadBlocksReadNotify() {
+  if (BadBlockMgr::BadBlocksReadNotify()) return true;
+  const FsArea fs = Fs();
+  if (CheckBadBlockBudgets(*this, m_FS_Exist ? &fs : nullptr)) return true;
+  return MapBlocks();
+}
+
+bool BBMgr_MTK::MapBlocks() {
+  const FsArea fs = Fs();
+  uint32_t* alloc = nullptr;
+  if (m_FS_Exist) alloc = ReadImageWords(*this, AllocationTableOffset(*this, fs), fs.blocks);
+  bool hostStop = false;
+  const uint32_t programmed = ProgrammedCodeEnd(*this, m_dwPartitionStartBlock,
+                                                m_dwPartitionSize, m_Codepart_num, m_FS_Exist,
+                                                m_FS_Start);
+  for (uint32_t s = 0; s < kSockets; ++s) {
+    std::memset(m_dwBlockMap[s], 0xFF, 4 * m_dev_blocks);
+    if (!SocketTakesPart(s)) continue;
+    const CodeArea area{s, m_FS_Start, programmed};
+    if (!PlaceRun(*this, area, m_dwBlockMap[s], 0, m_FS_Start, 0, nullptr, hostStop)) continue;
+    if (m_FS_Exist) MapFsArea(*this, s, fs, alloc, m_dwBlockMap[s], m_BadBlksInRegion[s], hostStop);
+  }
+  HostFree(alloc);
+  return hostStop;
+}
+
+void BBMgr_MTK::GetECCVal(const unsigned char* data, unsigned char* ecc) {
+  ::GetECCVal(data, ecc);
+}
+
+void BBMgr_MTK::SetSpareAreaValues(const unsigned char* data, unsigned char* spare, bool header,
+                                   int value) {
+  SetSpareV1(Layout(), data, spare, m_spare_sz_bytes, header, static_cast<uint32_t>(value));
+}
+
+uint32_t BBMgr_MTK::SwapEndian(uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+uint16_t BBMgr_MTK::SwapEndian(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+
+bool BBMgr_MTK::Rewrite(uint32_t s, uint32_t block, uint32_t page, const unsigned char* image) {
+  const uint32_t* map = m_dwBlockMap[s];
+  unsigned char* buf = m_PageBuf[s];
+  bool header = false;
+  uint32_t value = 0;
+  if (block == 0 && page == 0) {
+    bbm::TablePageWriter w = CopyForRewrite(*this, image, buf);
+    WriteBootHeader(w, *this, map, 0, m_dwPartitionSize[0]);
+    CheckRewrite(*this, w);
+  } else if (block < m_FS_Start) {
+    if (block == m_dwPartitionStartBlock[1] && page == m_pages_per_blk - 1) {
+      Record records[kRecords];
+      for (uint32_t u = 1; u <= kRecords; ++u) {
+        records[u - 1].value = u < m_Codepart_num ? MapAt(*this, map, m_dwPartitionStartBlock[u]) : 0;
+        if (m_dwPartitionMFlag[u] == 1) records[u - 1].tag = "ENFB";
+      }
+      bbm::TablePageWriter w = CopyForRewrite(*this, image, buf);
+      WriteRecords(w, records, m_Codepart_num - 1, 2);
+      CheckRewrite(*this, w);
+    } else {
+      uint32_t j = 0;
+      while (j < m_Codepart_num && !(m_dwPartitionStartBlock[j] == block &&
+                                     m_dwPartitionMFlag[j] == 1 && m_dwPartitionCodeFlag[j] == 1)) {
+        ++j;
+      }
+      uint32_t lo = 0;
+      uint32_t n = 0;
+      if (j == m_Codepart_num ||
+          !BlockTableSpan(page, m_page_size / 4, m_dwPartitionSize[j], 0, &lo, &n)) {
+        return false;
+      }
+      bbm::TablePageWriter w = CopyForRewrite(*this, image, buf);
+      WriteBlockTable(w, *this, map, block + 1 + lo, n);
+      CheckRewrite(*this, w);
+    }
+  } else {
+    const FsArea fs = Fs();
+    if (page != 0 || block < fs.Slot(0) || block >= fs.End()) return false;
+    const uint32_t r = block - fs.Slot(0);
+    value = m_BadBlksInRegion[s][r] + kRegionHeaderBias;
+    dbgprintf("m_BadBlksInRegion[%d][%d] = %d (%d)\n", static_cast<int>(s), static_cast<int>(r),
+              static_cast<int>(m_BadBlksInRegion[s][r]), static_cast<int>(value));
+    bbm::TablePageWriter w = CopyForRewrite(*this, image, buf);
+    WriteRegionHeader(w, value);
+    CheckRewrite(*this, w);
+    header = true;
+  }
+  SetSpareAreaValues(buf, SpareOf(*this, buf), header, static_cast<int>(value));
+  return true;
+}
+
+void BBMgr_MTK::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
+                            unsigned char* data[4], ImagePageInfo& info) {
+  if (NoSocketMaps(*this, m_dwBlockMap, block)) {
+    mode = DATA_MODE_IMAGE;
+    for (uint32_t s = 0; s < kSockets; ++s) data[s] = nullptr;
+    return;
+  }
+  BadBlockMgr::PageDataGet(block, page, mode, data, info);
+  const unsigned char* image = data[0];
+  for (uint32_t s = 0; s < kSockets; ++s) {
+    if (Rewrite(s, block, page, image)) {
+      data[s] = m_PageBuf[s];
+      mode = DATA_MODE_SCHEME;
+    }
+  }
+  DropUnmapped(*this, m_dwBlockMap, block, mode, data);
+}
+
+namespace {
+const int _BBDummy = RegisterBBScheme<BBMgr_MTK, 99>("MTK File Trans format", "BBMgr_MTK");
+}  // namespace
