@@ -509,6 +509,29 @@ void CheckRewrite(const BadBlockMgr& scheme, const TablePageWriter& page) {
   if (!page.AllFit()) scheme.RaiseError(LM_ERR_ASSERT, "assert failed: rewritten page fits");
 }
 
+bool FindBlockTable(const uint32_t* start, const uint32_t* size, const uint32_t* codeFlag,
+                    const uint32_t* tableFlag, uint32_t codeParts, uint32_t block,
+                    uint32_t page, uint32_t perPage, uint32_t* first, uint32_t* n) {
+  for (uint32_t j = 0; j < codeParts; ++j) {
+    if (start[j] != block || tableFlag[j] != 1 || codeFlag[j] != 1) continue;
+    uint32_t lo = 0;
+    if (!BlockTableSpan(page, perPage, size[j], 0, &lo, n)) return false;
+    *first = block + 1 + lo;
+    return true;
+  }
+  return false;
+}
+
+bool RegionHeaderValue(const FsArea& fs, uint32_t block, uint32_t page,
+                       const uint32_t* badInRegion, uint32_t* value) {
+  if (page != 0 || block < fs.Slot(0) || block >= fs.End()) return false;
+  const uint32_t r = block - fs.Slot(0);
+  *value = badInRegion[r] + kRegionHeaderBias;
+  dbgprintf("m_BadBlksInRegion[%d] = %d (%d)\n", static_cast<int>(r),
+            static_cast<int>(badInRegion[r]), static_cast<int>(*value));
+  return true;
+}
+
 bool NoSocketMaps(const BadBlockMgr& scheme, uint32_t* const maps[4], uint32_t block) {
   for (uint32_t s = 0; s < BadBlockMgr::kSockets; ++s) {
     if (maps[s] != nullptr && MapAt(scheme, maps[s], block) != kUnused) return false;

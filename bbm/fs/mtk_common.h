@@ -257,11 +257,67 @@ inline unsigned char* SpareOf(const BadBlockMgr& scheme, unsigned char* buf) {
 // 32 "assert failed: ..." when a rewrite did not fit its page.
 void CheckRewrite(const BadBlockMgr& scheme, const TablePageWriter& page);
 
+// The block table a page of `block` holds: the first of the `codeParts`
+// code partitions starting there with tableFlag and codeFlag 1, and the
+// entries of the page (perPage to a page). False when there is none or the
+// page lies past the table; else its entries are the physical blocks from
+// *first on, *n of them.
+bool FindBlockTable(const uint32_t* start, const uint32_t* size, const uint32_t* codeFlag,
+                    const uint32_t* tableFlag, uint32_t codeParts, uint32_t block,
+                    uint32_t page, uint32_t perPage, uint32_t* first, uint32_t* n);
+// Page 0 of region header r: the value bad blocks + 12; false for any
+// other page.
+bool RegionHeaderValue(const FsArea& fs, uint32_t block, uint32_t page,
+                       const uint32_t* badInRegion, uint32_t* value);
+
 // Page data of a block some sockets leave unmapped: data[s] null for them
 // (mode 1 when any socket keeps the image). True when no socket maps it.
 bool NoSocketMaps(const BadBlockMgr& scheme, uint32_t* const maps[4], uint32_t block);
 void DropUnmapped(const BadBlockMgr& scheme, uint32_t* const maps[4], uint32_t block,
                   BadBlockMgr::DATA_MODE_E& mode, unsigned char* data[4]);
+
+// The page-data pattern of these schemes: no data when no socket maps the
+// block; else the image page, which `rewrite`(s, image) may replace by
+// socket s's buffer (it answers whether it did); sockets that map nothing
+// get no data.
+template <class Rewrite>
+void RewritePages(BadBlockMgr& scheme, uint32_t* const maps[4], unsigned char* const bufs[4],
+                  uint32_t block, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
+                  unsigned char* data[4], ImagePageInfo& info, Rewrite rewrite) {
+  if (NoSocketMaps(scheme, maps, block)) {
+    mode = BadBlockMgr::DATA_MODE_IMAGE;
+    for (uint32_t s = 0; s < BadBlockMgr::kSockets; ++s) data[s] = nullptr;
+    return;
+  }
+  scheme.BadBlockMgr::PageDataGet(block, page, mode, data, info);
+  const unsigned char* image = data[0];
+  for (uint32_t s = 0; s < BadBlockMgr::kSockets; ++s) {
+    if (rewrite(s, image)) {
+      data[s] = bufs[s];
+      mode = BadBlockMgr::DATA_MODE_SCHEME;
+    }
+  }
+  DropUnmapped(scheme, maps, block, mode, data);
+}
+
+// The map pattern: per active socket, every entry unmapped, then
+// `placeCode`(area, map, hostStop) (false: the socket failed), then the
+// file-system area when there is one. True when a SocketFail call was
+// answered 0.
+template <class PlaceCode>
+bool MapSockets(BadBlockMgr& scheme, uint32_t* const maps[4], uint32_t* const badInRegion[4],
+                const FsArea* fs, const uint32_t* alloc, uint32_t codeLimit, uint32_t programmed,
+                PlaceCode placeCode) {
+  bool hostStop = false;
+  for (uint32_t s = 0; s < BadBlockMgr::kSockets; ++s) {
+    for (uint32_t b = 0; b < scheme.m_dev_blocks; ++b) maps[s][b] = kUnused;
+    if (!SocketTakesPart(s)) continue;
+    const CodeArea area{s, codeLimit, programmed};
+    if (!placeCode(area, maps[s], hostStop)) continue;
+    if (fs != nullptr) MapFsArea(scheme, s, *fs, alloc, maps[s], badInRegion[s], hostStop);
+  }
+  return hostStop;
+}
 
 }  // namespace mtk
 }  // namespace bbm
