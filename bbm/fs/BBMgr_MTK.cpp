@@ -36,7 +36,6 @@
 //                                     in the spare's value field
 #include "bbm/fs/BBMgr_MTK.h"
 
-#include <cstring>
 
 #include "LM_Phapi.h"
 #include "bbm/common/partition_map.h"
@@ -146,17 +145,14 @@ bool BBMgr_MTK::MapBlocks() {
   const FsArea fs = Fs();
   uint32_t* alloc = nullptr;
   if (m_FS_Exist) alloc = ReadImageWords(*this, AllocationTableOffset(*this, fs), fs.blocks);
-  bool hostStop = false;
   const uint32_t programmed = ProgrammedCodeEnd(*this, m_dwPartitionStartBlock,
                                                 m_dwPartitionSize, m_Codepart_num, m_FS_Exist,
                                                 m_FS_Start);
-  for (uint32_t s = 0; s < kSockets; ++s) {
-    std::memset(m_dwBlockMap[s], 0xFF, 4 * m_dev_blocks);
-    if (!SocketTakesPart(s)) continue;
-    const CodeArea area{s, m_FS_Start, programmed};
-    if (!PlaceRun(*this, area, m_dwBlockMap[s], 0, m_FS_Start, 0, nullptr, hostStop)) continue;
-    if (m_FS_Exist) MapFsArea(*this, s, fs, alloc, m_dwBlockMap[s], m_BadBlksInRegion[s], hostStop);
-  }
+  const bool hostStop = MapSockets(
+      *this, m_dwBlockMap, m_BadBlksInRegion, m_FS_Exist ? &fs : nullptr, alloc, m_FS_Start,
+      programmed, [&](const CodeArea& area, uint32_t* map, bool& stop) {
+        return PlaceRun(*this, area, map, 0, m_FS_Start, 0, nullptr, stop);
+      });
   HostFree(alloc);
   return hostStop;
 }
@@ -181,68 +177,47 @@ bool BBMgr_MTK::Rewrite(uint32_t s, uint32_t block, uint32_t page, const unsigne
   unsigned char* buf = m_PageBuf[s];
   bool header = false;
   uint32_t value = 0;
+  uint32_t first = 0;
+  uint32_t n = 0;
+  bbm::TablePageWriter w(buf, 0, bbm::TablePageWriter::Start::kKeep);
   if (block == 0 && page == 0) {
-    bbm::TablePageWriter w = CopyForRewrite(*this, image, buf);
+    w = CopyForRewrite(*this, image, buf);
     WriteBootHeader(w, *this, map, 0, m_dwPartitionSize[0]);
-    CheckRewrite(*this, w);
-  } else if (block < m_FS_Start) {
-    if (block == m_dwPartitionStartBlock[1] && page == m_pages_per_blk - 1) {
-      Record records[kRecords];
-      for (uint32_t u = 1; u <= kRecords; ++u) {
-        records[u - 1].value = u < m_Codepart_num ? MapAt(*this, map, m_dwPartitionStartBlock[u]) : 0;
-        if (m_dwPartitionMFlag[u] == 1) records[u - 1].tag = "ENFB";
-      }
-      bbm::TablePageWriter w = CopyForRewrite(*this, image, buf);
-      WriteRecords(w, records, m_Codepart_num - 1, 2);
-      CheckRewrite(*this, w);
-    } else {
-      uint32_t j = 0;
-      while (j < m_Codepart_num && !(m_dwPartitionStartBlock[j] == block &&
-                                     m_dwPartitionMFlag[j] == 1 && m_dwPartitionCodeFlag[j] == 1)) {
-        ++j;
-      }
-      uint32_t lo = 0;
-      uint32_t n = 0;
-      if (j == m_Codepart_num ||
-          !BlockTableSpan(page, m_page_size / 4, m_dwPartitionSize[j], 0, &lo, &n)) {
-        return false;
-      }
-      bbm::TablePageWriter w = CopyForRewrite(*this, image, buf);
-      WriteBlockTable(w, *this, map, block + 1 + lo, n);
-      CheckRewrite(*this, w);
+  } else if (block < m_FS_Start && block == m_dwPartitionStartBlock[1] &&
+             page == m_pages_per_blk - 1) {
+    Record records[kRecords];
+    for (uint32_t u = 1; u <= kRecords; ++u) {
+      records[u - 1].value =
+          u < m_Codepart_num ? MapAt(*this, map, m_dwPartitionStartBlock[u]) : 0;
+      if (m_dwPartitionMFlag[u] == 1) records[u - 1].tag = "ENFB";
     }
+    w = CopyForRewrite(*this, image, buf);
+    WriteRecords(w, records, m_Codepart_num - 1, 2);
+  } else if (block < m_FS_Start) {
+    if (!FindBlockTable(m_dwPartitionStartBlock, m_dwPartitionSize, m_dwPartitionCodeFlag,
+                        m_dwPartitionMFlag, m_Codepart_num, block, page, m_page_size / 4, &first,
+                        &n)) {
+      return false;
+    }
+    w = CopyForRewrite(*this, image, buf);
+    WriteBlockTable(w, *this, map, first, n);
   } else {
-    const FsArea fs = Fs();
-    if (page != 0 || block < fs.Slot(0) || block >= fs.End()) return false;
-    const uint32_t r = block - fs.Slot(0);
-    value = m_BadBlksInRegion[s][r] + kRegionHeaderBias;
-    dbgprintf("m_BadBlksInRegion[%d][%d] = %d (%d)\n", static_cast<int>(s), static_cast<int>(r),
-              static_cast<int>(m_BadBlksInRegion[s][r]), static_cast<int>(value));
-    bbm::TablePageWriter w = CopyForRewrite(*this, image, buf);
+    if (!RegionHeaderValue(Fs(), block, page, m_BadBlksInRegion[s], &value)) return false;
+    w = CopyForRewrite(*this, image, buf);
     WriteRegionHeader(w, value);
-    CheckRewrite(*this, w);
     header = true;
   }
+  CheckRewrite(*this, w);
   SetSpareAreaValues(buf, SpareOf(*this, buf), header, static_cast<int>(value));
   return true;
 }
 
 void BBMgr_MTK::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                             unsigned char* data[4], ImagePageInfo& info) {
-  if (NoSocketMaps(*this, m_dwBlockMap, block)) {
-    mode = DATA_MODE_IMAGE;
-    for (uint32_t s = 0; s < kSockets; ++s) data[s] = nullptr;
-    return;
-  }
-  BadBlockMgr::PageDataGet(block, page, mode, data, info);
-  const unsigned char* image = data[0];
-  for (uint32_t s = 0; s < kSockets; ++s) {
-    if (Rewrite(s, block, page, image)) {
-      data[s] = m_PageBuf[s];
-      mode = DATA_MODE_SCHEME;
-    }
-  }
-  DropUnmapped(*this, m_dwBlockMap, block, mode, data);
+  RewritePages(*this, m_dwBlockMap, m_PageBuf, block, page, mode, data, info,
+               [&](uint32_t s, const unsigned char* image) {
+                 return Rewrite(s, block, page, image);
+               });
 }
 
 namespace {

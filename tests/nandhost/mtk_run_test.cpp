@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -137,6 +138,50 @@ TEST(MtkRun, FileTransFormatOnFourSockets) {
   FILE* f = std::fopen(BlockFile(root, 1, 31).c_str(), "rb");
   EXPECT_EQ(f, nullptr);
   if (f != nullptr) std::fclose(f);
+}
+
+// FDM 4.5 with budgets and the version-2 spare: the FOTA header, the
+// partition table and the record page in partition 2's first block.
+TEST(MtkRun, Fdm45FotaPagesOnFourSockets) {
+  TempDir dir;
+  const std::vector<unsigned char> image = TestImage(21, 157);
+  nandhost_test::WriteFile(dir.File("img"), image);
+  WriteFeatures(dir.File("f"),
+                {{0, 2, 1, 0, 0}, {2, 3, 1, 0, 0}, {5, 3, 1, 1, 6}, {14, 2, 1, 2, 0},
+                 {20, 256, 0, 0, 0}},
+                {"Start", "Size", "CodeFlag", "MRFlag", "Max blocks"},
+                {"Version=2", "Feature set=0"});
+  const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", "157", "--features",
+                                 dir.File("f"), "--bad", "2:1", "--bad", "4:1,2", "--dump",
+                                 dir.File("dump"), "program", "verify"});
+  ExpectAllPassed(r);
+  // Skt4 (bad 1 and 2): partition 2 at 4, partition 3 at 7 to 9, partition
+  // 4 six blocks after partition 3's start, at 13.
+  const std::string block = ReadFile(nandhost_test::BlockFile(dir.File("dump"), 4, 4));
+  const auto fota = Page(block, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(fota.data()), 31),
+            "MTK_FOTA_SUPER_BLOCK_HEADER_V01");
+  EXPECT_TRUE(std::equal(fota.begin() + 31, fota.end(), image.begin() + 2 * kBlockBytes + 31));
+  const auto table = Page(block, 1);
+  EXPECT_EQ(byteorder::LoadLe32(&table[4]), 2u);
+  const uint32_t records[] = {7, 9, 12, 13, 14, 14};
+  for (uint32_t k = 0; k < 6; ++k) EXPECT_EQ(byteorder::LoadLe32(&table[8 + 4 * k]), records[k]);
+  uint32_t sum = 0;
+  for (uint32_t at = 0; at < 268; at += 4) sum += byteorder::LoadLe32(&table[at]);
+  EXPECT_EQ(byteorder::LoadLe32(&table[268]), sum);
+  // Version 2 on 2048-word pages: four sectors, their halves' three-byte
+  // codes at 16i + 8 and 16i + 11 of the spare.
+  for (uint32_t i = 0; i < 4; ++i) {
+    unsigned char e[3];
+    make_ecc_256_ECC2(e, &table[512 * i]);
+    EXPECT_TRUE(std::equal(e, e + 3, &table[kMainBytes + 16 * i + 8]));
+    make_ecc_256_ECC2(e, &table[512 * i + 256]);
+    EXPECT_TRUE(std::equal(e, e + 3, &table[kMainBytes + 16 * i + 11]));
+  }
+  const auto record = Page(block, 2);
+  EXPECT_EQ(byteorder::LoadLe32(&record[8]), 7u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[28]), 4), "RESB");
+  EXPECT_EQ(byteorder::LoadLe32(&record[160]), 2u);
 }
 
 }  // namespace
