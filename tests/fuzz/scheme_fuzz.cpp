@@ -140,6 +140,8 @@ const Shape kShapes[] = {
     {32, 48, 2, 4, 512, 16, 8},       // image larger than the device
     {4, 4, 2, 40, 2048, 64, 16},      // fewer blocks than bad blocks allowed
     {128, 2, 24, 8, 1024, 32, 16},    // 64 spare bytes on a 16-bit bus, 24 pages per block
+    {32, 32, 8, 4, 2048, 64, 8},      // 2048 + 64-byte pages, the image covering the device
+    {32, 32, 4, 4, 4096, 224, 8},     // 4096 + 224-byte pages, the image covering the device
 };
 
 // ---- special features ---------------------------------------------------------
@@ -173,7 +175,11 @@ class FeatureSource {
     // they would all be present almost never.
     // Most partitions unused (0xFFFFFFFF), so that the used ones can form
     // a layout the scheme accepts.
-    if (name.find("Partition") != std::string::npos) {
+    if (name.find("Partition Number") != std::string::npos) {
+      // A count of partitions, most often one the scheme takes.
+      *value = in_.ConsumeIntegralInRange<uint32_t>(0, 17);
+      return true;
+    } else if (name.find("Partition") != std::string::npos) {
       const int pick = in_.ConsumeIntegralInRange(0, 63);
       if (pick == 63) return false;
       *value = pick < 40 ? 0xFFFFFFFFu : Generic();
@@ -353,6 +359,16 @@ class Run {
     if (detection_ != 0) host.SetFeature("bad block detection", detection_);
   }
 
+  // Signatures the schemes look for in the image, so that a patch can
+  // carry one.
+  static std::vector<uint8_t> Magic(uint8_t pick) {
+    static const std::vector<std::vector<uint8_t>> kMagic = {
+        {0xB1, 0xB1, 0x0D, 0x40},  // i.MX DPS structure
+        {'B', 'A', 'D', 'T'},      // i.MX bad-block list page
+    };
+    return kMagic[pick % kMagic.size()];
+  }
+
   // The image the host's ImageRead answers from (schemes that read pages
   // outside the engine's window): one fill byte and a few patches.
   void FillImage() {
@@ -360,9 +376,15 @@ class Run {
     std::fill(image.begin(), image.end(), in_.ConsumeBool() ? 0xFF : 0x00);
     const int patches = in_.ConsumeIntegralInRange(0, 4);
     for (int k = 0; k < patches && !image.empty(); ++k) {
-      const size_t at = in_.ConsumeIntegralInRange<size_t>(0, image.size() - 1);
+      // At any byte, or at the start of a page, where structures begin.
+      const size_t pageBytes = harness_.Geometry().PageBytes();
+      const size_t at = in_.ConsumeBool()
+                            ? in_.ConsumeIntegralInRange<size_t>(0, image.size() - 1)
+                            : in_.ConsumeIntegralInRange<size_t>(0, (image.size() - 1) / pageBytes) *
+                                  pageBytes;
       const std::vector<uint8_t> patch =
-          in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange(0, 256));
+          in_.ConsumeBool() ? in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange(0, 256))
+                            : Magic(in_.ConsumeIntegral<uint8_t>());
       const size_t n = std::min(patch.size(), image.size() - at);
       std::copy(patch.begin(), patch.begin() + static_cast<std::ptrdiff_t>(n),
                 image.begin() + static_cast<std::ptrdiff_t>(at));
