@@ -37,8 +37,6 @@
 #include "bbm/fs/BBMgr_MTK.h"
 
 
-#include "LM_Phapi.h"
-#include "bbm/common/partition_map.h"
 #include "bbm/ecc/mtk_ecc.h"
 #include "platform/ose.h"
 
@@ -69,21 +67,16 @@ BBMgr_MTK::BBMgr_MTK(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_
 
 BBMgr_MTK::~BBMgr_MTK() {
   dbgprintf("BBMgr_MTK: dtor\n");
-  bbm::PartitionMapsFree(*this, m_dwBlockMap);
-  for (uint32_t s = 0; s < kSockets; ++s) {
-    HostFree(m_PageBuf[s]);
-    HostFree(m_BadBlksInRegion[s]);
-  }
+  Shared().Free();
 }
 
-FsArea BBMgr_MTK::Fs() const {
-  FsArea fs;
-  fs.logicalStart = m_FS_Start;
-  fs.physicalStart = m_FS_Start;
-  fs.regions = m_region_num;
-  fs.blocks = m_logical_blk_num;
-  return fs;
+FileTrans BBMgr_MTK::Shared() {
+  return FileTrans{*this, m_dwPartitionStartBlock, m_dwPartitionSize, m_dwPartitionCodeFlag,
+                   m_dwPartitionMFlag, m_dwBlockMap, m_PageBuf, m_BadBlksInRegion, m_Codepart_num,
+                   m_FS_Start, m_region_num, m_logical_blk_num, m_FS_Exist};
 }
+
+FsArea BBMgr_MTK::Fs() { return Shared().Fs(); }
 
 SpareLayout BBMgr_MTK::Layout() const { return SpareLayout{m_page_size == 2048, 2, true}; }
 
@@ -96,65 +89,25 @@ void BBMgr_MTK::Initialize() {
     m_dwPartitionMFlag[i] = ReadPartitionKey(*this, i + 1, "MFlag", true);
     CheckPartitionStart(*this, m_dwPartitionStartBlock[i]);
   }
-  const uint32_t fsIndex = FindFsPartition(m_dwPartitionCodeFlag);
-  m_FS_Exist = fsIndex < kPartitions && m_dwPartitionStartBlock[fsIndex] != kUnused;
-  if (m_FS_Exist) {
-    m_FS_Start = m_dwPartitionStartBlock[fsIndex];
-    m_region_num = m_dwPartitionSize[fsIndex] / kRegionBlocks;
-    m_logical_blk_num = m_dwPartitionMFlag[fsIndex];
-    m_Codepart_num = fsIndex;
-  } else {
-    m_FS_Start = m_dev_blocks;
-    m_region_num = 0;
-    m_logical_blk_num = 0;
-    m_Codepart_num = 0;
-  }
-  dbgprintf("m_region_num = %d, m_logical_blk_num = %d, m_Codepart_num = %d\n",
-            static_cast<int>(m_region_num), static_cast<int>(m_logical_blk_num),
-            static_cast<int>(m_Codepart_num));
-  for (uint32_t i = 0; i < kPartitions; ++i) {
-    if (m_dwPartitionCodeFlag[i] == 1) {
-      CheckPartitionEnd(*this, m_dwPartitionStartBlock[i], m_dwPartitionSize[i]);
-    }
-  }
-  const FsArea fs = Fs();
-  if (m_FS_Exist) CheckFsArea(*this, fs);
-  CheckSpareLayout(*this, Layout());
-
-  bbm::PartitionMapsAlloc(*this, m_dwBlockMap);
-  AllocPages(*this, m_PageBuf);
-  if (m_FS_Exist) AllocRegionCounts(*this, m_BadBlksInRegion, m_region_num);
-  FileTransFlags(*this, m_dwPartitionStartBlock, m_dwPartitionSize, m_Codepart_num,
-                 m_FS_Exist ? &fs : nullptr);
+  Shared().SetUp(Layout());
 }
 
 uint32_t BBMgr_MTK::NumBlocksProgGet() { return m_dev_blocks - m_blk_bad_max; }
 
 void BBMgr_MTK::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) {
-  TranslateMapped(*this, m_dwBlockMap, logBlock, phys, "unused %d blk in %d has called\n");
+  Shared().Translate(logBlock, phys);
 }
 
 bool BBMgr_MTK::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  const FsArea fs = Fs();
-  if (CheckBadBlockBudgets(*this, m_FS_Exist ? &fs : nullptr)) return true;
+  if (Shared().CheckBudgets()) return true;
   return MapBlocks();
 }
 
 bool BBMgr_MTK::MapBlocks() {
-  const FsArea fs = Fs();
-  uint32_t* alloc = nullptr;
-  if (m_FS_Exist) alloc = ReadImageWords(*this, AllocationTableOffset(*this, fs), fs.blocks);
-  const uint32_t programmed = ProgrammedCodeEnd(*this, m_dwPartitionStartBlock,
-                                                m_dwPartitionSize, m_Codepart_num, m_FS_Exist,
-                                                m_FS_Start);
-  const bool hostStop = MapSockets(
-      *this, m_dwBlockMap, m_BadBlksInRegion, m_FS_Exist ? &fs : nullptr, alloc, m_FS_Start,
-      programmed, [&](const CodeArea& area, uint32_t* map, bool& stop) {
-        return PlaceRun(*this, area, map, 0, m_FS_Start, 0, nullptr, stop);
-      });
-  HostFree(alloc);
-  return hostStop;
+  return Shared().MapBlocks([&](const CodeArea& area, uint32_t* map, bool& stop) {
+    return PlaceRun(*this, area, map, 0, m_FS_Start, 0, nullptr, stop);
+  });
 }
 
 void BBMgr_MTK::GetECCVal(const unsigned char* data, unsigned char* ecc) {

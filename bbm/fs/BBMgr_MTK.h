@@ -58,7 +58,9 @@ class BBMgr_MTK : public BBMgr_Qualcomm {
   bool m_FS_Exist;
 
  private:
-  bbm::mtk::FsArea Fs() const;
+  // The members the shared file-trans steps work on.
+  bbm::mtk::FileTrans Shared();
+  bbm::mtk::FsArea Fs();
   bbm::mtk::SpareLayout Layout() const;
   // The rewrite of page `page` of `block` into socket s's buffer; false
   // when the page keeps the image.

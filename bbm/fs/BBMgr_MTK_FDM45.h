@@ -58,7 +58,9 @@ class BBMgr_MTK_FDM45 : public BBMgr_Qualcomm {
   bool m_FS_Exist;
 
  private:
-  bbm::mtk::FsArea Fs() const;
+  // The members the shared file-trans steps work on.
+  bbm::mtk::FileTrans Shared();
+  bbm::mtk::FsArea Fs();
   bbm::mtk::SpareLayout Layout() const;
   bool MtkCodeArea() const { return (m_Feature & 1u) != 0; }
   // The budgeted code area (Feature bit 0 clear) of one socket.

@@ -6,6 +6,7 @@
 #include "ByteOrder.h"
 #include "LM_Phapi.h"
 #include "bbm/common/block_flags.h"
+#include "bbm/common/partition_map.h"
 #include "bbm/common/reserved_area.h"
 #include "bbm/ecc/mtk_ecc.h"
 #include "platform/ose.h"
@@ -546,6 +547,62 @@ void DropUnmapped(const BadBlockMgr& scheme, uint32_t* const maps[4], uint32_t b
       data[s] = nullptr;
       mode = BadBlockMgr::DATA_MODE_SCHEME;
     }
+  }
+}
+
+// ---- the file-trans schemes' shared steps --------------------------------
+
+FsArea FileTrans::Fs() const {
+  FsArea fs;
+  fs.logicalStart = fsStart;
+  fs.physicalStart = fsStart;
+  fs.regions = regions;
+  fs.blocks = logical;
+  return fs;
+}
+
+void FileTrans::SetUp(const SpareLayout& layout) {
+  const uint32_t fsIndex = FindFsPartition(codeFlag);
+  fsExist = fsIndex < kPartitions && start[fsIndex] != kUnused;
+  if (fsExist) {
+    fsStart = start[fsIndex];
+    regions = size[fsIndex] / kRegionBlocks;
+    logical = fsBlocks[fsIndex];
+    codeParts = fsIndex;
+  } else {
+    fsStart = scheme.m_dev_blocks;
+    regions = 0;
+    logical = 0;
+    codeParts = 0;
+  }
+  dbgprintf("m_region_num = %d, m_logical_blk_num = %d, m_Codepart_num = %d\n",
+            static_cast<int>(regions), static_cast<int>(logical), static_cast<int>(codeParts));
+  for (uint32_t i = 0; i < kPartitions; ++i) {
+    if (codeFlag[i] == 1) CheckPartitionEnd(scheme, start[i], size[i]);
+  }
+  const FsArea fs = Fs();
+  if (fsExist) CheckFsArea(scheme, fs);
+  CheckSpareLayout(scheme, layout);
+  PartitionMapsAlloc(scheme, maps);
+  AllocPages(scheme, pages);
+  if (fsExist) AllocRegionCounts(scheme, badInRegion, regions);
+  FileTransFlags(scheme, start, size, codeParts, fsExist ? &fs : nullptr);
+}
+
+bool FileTrans::CheckBudgets() const {
+  const FsArea fs = Fs();
+  return CheckBadBlockBudgets(scheme, fsExist ? &fs : nullptr);
+}
+
+void FileTrans::Translate(uint32_t block, uint32_t phys[4]) const {
+  TranslateMapped(scheme, maps, block, phys, "unused %d blk in %d has called\n");
+}
+
+void FileTrans::Free() {
+  PartitionMapsFree(scheme, maps);
+  for (uint32_t s = 0; s < BadBlockMgr::kSockets; ++s) {
+    scheme.HostFree(pages[s]);
+    scheme.HostFree(badInRegion[s]);
   }
 }
 

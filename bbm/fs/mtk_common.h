@@ -319,5 +319,52 @@ bool MapSockets(BadBlockMgr& scheme, uint32_t* const maps[4], uint32_t* const ba
   return hostStop;
 }
 
+// ---- the file-trans schemes' shared steps --------------------------------
+
+// The members of a file-trans scheme (MTK File Trans format, MTK NAND FDM
+// 4.5) the shared steps work on.
+struct FileTrans {
+  BadBlockMgr& scheme;
+  const uint32_t* start;
+  const uint32_t* size;
+  const uint32_t* codeFlag;
+  const uint32_t* fsBlocks;  // per partition: the file system's block count key
+  uint32_t** maps;
+  unsigned char** pages;
+  uint32_t** badInRegion;
+  uint32_t& codeParts;
+  uint32_t& fsStart;
+  uint32_t& regions;
+  uint32_t& logical;
+  bool& fsExist;
+
+  FsArea Fs() const;
+  // After the keys: the file-system partition and the fields from it, the
+  // range checks, the per-socket buffers and the host flags.
+  void SetUp(const SpareLayout& layout);
+  // The bad-block budgets of every socket; true when a SocketFail was
+  // answered 0.
+  bool CheckBudgets() const;
+  // The maps of every active socket, the code area by `placeCode`; true
+  // when a SocketFail was answered 0.
+  template <class PlaceCode>
+  bool MapBlocks(PlaceCode placeCode);
+  void Translate(uint32_t block, uint32_t phys[4]) const;
+  void Free();
+};
+
+template <class PlaceCode>
+bool FileTrans::MapBlocks(PlaceCode placeCode) {
+  const FsArea fs = Fs();
+  uint32_t* alloc = nullptr;
+  if (fsExist) alloc = ReadImageWords(scheme, AllocationTableOffset(scheme, fs), fs.blocks);
+  const uint32_t programmed =
+      ProgrammedCodeEnd(scheme, start, size, codeParts, fsExist, fsStart);
+  const bool hostStop = MapSockets(scheme, maps, badInRegion, fsExist ? &fs : nullptr, alloc,
+                                   fsStart, programmed, placeCode);
+  scheme.HostFree(alloc);
+  return hostStop;
+}
+
 }  // namespace mtk
 }  // namespace bbm
