@@ -84,6 +84,7 @@ const Row kSchemeTable[] = {
     {215, "Skip with Partition V21 style", "BBMgr_Skip_Partition_V21"},
     {217, "Qualcomm Multiple Partition style", "BBMgr_Skip_MPF_OMAP"},
     {221, "Harman Multiple Partition V2 style", "BBMgr_HarmanMPF_V2"},
+    {222, "Lexmark RBA style", "BBMgr_Lexmark_RBA"},
 };
 
 struct Registered {
