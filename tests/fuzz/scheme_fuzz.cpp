@@ -159,6 +159,9 @@ const std::vector<FeatureValues>& FeatureTable() {
       {"Bad Block Marker Offset", {0, 1, 2, 5, 6, 11, 63, 64, 65, 0xFFFF}},
       {"Bad Block Mark Masks", {0, 0xFF, 0xFF00, 0xFFFF, 0x10000}},
       {"Bad Block Flag Type", {0, 1}},
+      {"BB Mark position", {0, 5, 10, 63, 64, 0xFFFFFFFFu}},
+      {"SWP: Special Range Start Block", {0, 2, 3, 509}},
+      {"SWP: Special Range End Block", {1, 3, 5, 3708}},
   };
   return table;
 }
@@ -175,9 +178,17 @@ class FeatureSource {
     // they would all be present almost never.
     // Most partitions unused (0xFFFFFFFF), so that the used ones can form
     // a layout the scheme accepts.
-    if (name.find("Partition Number") != std::string::npos) {
-      // A count of partitions, most often one the scheme takes.
-      *value = in_.ConsumeIntegralInRange<uint32_t>(0, 17);
+    if (name.find("Partition Number") != std::string::npos || name == "QMP Max Partitions") {
+      // A count of partitions, most often one the scheme takes (up to 17,
+      // or 28 and 29 around the largest family's limit).
+      *value = in_.ConsumeIntegralInRange<uint32_t>(0, 19);
+      if (*value >= 18) *value += 10;
+      return true;
+    } else if (name == "QMP Data Offset") {
+      // On a block boundary (device units: bus words with the spare area)
+      // or just past one.
+      const uint32_t units = shape_.pages_per_blk * (shape_.page_size + shape_.spare_size);
+      *value = in_.ConsumeIntegralInRange<uint32_t>(0, 3) * units + (in_.ConsumeBool() ? 0 : 1);
       return true;
     } else if (name.find("Partition") != std::string::npos) {
       const int pick = in_.ConsumeIntegralInRange(0, 63);
