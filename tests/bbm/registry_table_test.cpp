@@ -63,6 +63,7 @@ const Row kSchemeTable[] = {
     {141, "TI X-Loader and FFX3.0", "BBMgr_TI_XL_FFX3"},
     {142, "FlashFX Pro 3.0 with MarvelECC", "BBMgr_Datalight_v3_MVECC"},
     {146, "EMP File System for SDKR2A", "BBMgr_EMP_SDKR2A"},
+    {148, "WSP NAND Training", "BBMgr_MTK_WSP"},
     {149, "Skip with Partition style", "BBMgr_Skip_Partition_NO_OMAP_boot"},
     {150, "Magellan Navigation large blocks", "BBMgr_Magellan_Nav_Skip"},
     {153, "Multiple Parition Skip for MLC", "BBMgr_SkipMPF_MLC"},
