@@ -132,7 +132,9 @@ void SpecialBBmarkSetFixed(BadBlockMgr& scheme, uint16_t* record, const SpecialB
   for (; codes->index != 0xFFFF; ++codes) record[codes->index] = codes->code;
 }
 
-void SpecialBBmarkSetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries) {
+namespace {
+
+void SetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries, bool small8Alone) {
   uint32_t valid = 0;
   uint32_t offset = 0;
   uint32_t masks = 0;
@@ -143,8 +145,9 @@ void SpecialBBmarkSetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t e
     scheme.RaiseError(LM_ERR_CONFIG, "Bad Block Marker Offset is out of range.");
   }
   if (scheme.m_dev_word_size == 1) {
-    record[0] = BBMARK_CODE_LOW_AND;
-    if (scheme.m_page_size == 512) record[5] = BBMARK_CODE_LOW_AND;
+    const bool smallPage = scheme.m_page_size == 512;
+    if (!smallPage || !small8Alone) record[0] = BBMARK_CODE_LOW_AND;
+    if (smallPage) record[5] = BBMARK_CODE_LOW_AND;
     if (valid != 0) record[offset] = BBMARK_CODE_LOW_AND;
   } else if (scheme.m_dev_word_size == 2) {
     const bool smallPage = scheme.m_page_size == 256;
@@ -161,4 +164,14 @@ void SpecialBBmarkSetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t e
   } else {
     scheme.RaiseError(LM_ERR_CONFIG, kSpecialBBmarkWidthError);
   }
+}
+
+}  // namespace
+
+void SpecialBBmarkSetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries) {
+  SetUserCodes(scheme, record, entries, false);
+}
+
+void SpecialBBmarkSetTableUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries) {
+  SetUserCodes(scheme, record, entries, true);
 }

@@ -52,6 +52,46 @@ void Walk(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p, const BadLis
   }
 }
 
+// The last partition in identity mode; true when the host answered 0.
+bool TableSearch(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p, uint32_t s,
+                 const BadListView& list, uint32_t* map, uint32_t bad,
+                 const PartitionMapRules& rules) {
+  const uint32_t start = set.start[p];
+  const uint32_t end = set.end[p];
+  for (uint32_t b = start; b <= end && b < scheme.m_dev_blocks; ++b) map[b] = b;
+  const uint32_t skt = BadBlockMgr::SocketNumChange(s + 1);
+  char line[96];
+  const uint32_t table = start < end ? list.PrevGood(end) : kPartUnused;
+  if (table == kPartUnused || table < start) {
+    snprintf(line, sizeof line, rules.tooMany, static_cast<int>(bad), static_cast<int>(p),
+             static_cast<int>(skt));
+    scheme.EventLog(line);
+    return scheme.m_flashapi_p->SocketFail(6, 1u << s, bad, 0x4444) == 0;
+  }
+  const uint32_t logical = rules.tableBlock;
+  if (logical >= scheme.m_dev_blocks) scheme.RaiseError(LM_ERR_ASSERT, rules.endAssert);
+  const uint32_t former = map[logical];
+  map[logical] = table;
+  if (table == logical) return false;
+  snprintf(line, sizeof line, rules.tableMoved, static_cast<int>(skt), static_cast<int>(table));
+  scheme.EventLog(line);
+  if (static_cast<uint64_t>(table) < set.DataEnd(p)) {
+    snprintf(line, sizeof line, rules.notEnough, static_cast<int>(p), static_cast<int>(skt));
+    scheme.EventLog(line);
+    return scheme.m_flashapi_p->SocketFail(6, 1u << s, 0, 1) == 0;
+  }
+  map[table] = former;
+  return false;
+}
+
+uint32_t LastUsed(const PartitionSet& set) {
+  uint32_t last = kPartUnused;
+  for (uint32_t p = 0; p < set.count; ++p) {
+    if (set.Used(p)) last = p;
+  }
+  return last;
+}
+
 }  // namespace
 
 void PartitionMapsAlloc(BadBlockMgr& scheme, uint32_t* maps[4]) {
@@ -82,10 +122,15 @@ bool PartitionMapsBuild(BadBlockMgr& scheme, const PartitionSet& set, uint32_t* 
     for (uint32_t p = 0; p < set.count; ++p) bad[p] = 0;
     const BadListView list =
         rules.lists != nullptr ? rules.lists[s] : BadListView::OfSocket(scheme, s);
+    const uint32_t last = rules.lastIdentity ? LastUsed(set) : kPartUnused;
     for (uint32_t p = 0; p < set.count; ++p) {
       if (!set.Used(p)) continue;
       if (CountAndCheck(scheme, set, p, s, list, &bad[p], rules)) noSocketLeft = true;
-      Walk(scheme, set, p, list, map, rules);
+      if (p == last) {
+        if (TableSearch(scheme, set, p, s, list, map, bad[p], rules)) noSocketLeft = true;
+      } else {
+        Walk(scheme, set, p, list, map, rules);
+      }
     }
   }
   return noSocketLeft;

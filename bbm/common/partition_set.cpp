@@ -60,6 +60,21 @@ void PartitionEndCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p)
   }
 }
 
+void PartitionEndCheckStrict(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p) {
+  // A used partition without an end reaches past the device as well.
+  const bool used = set.Used(p);
+  if ((set.end[p] != kPartUnused || used) && set.end[p] >= scheme.m_dev_blocks) {
+    scheme.RaiseError(LM_ERR_CONFIG, "Partition End Address exceeds device size.");
+  }
+  if (!used) return;
+  if (set.end[p] < set.start[p]) {
+    scheme.RaiseError(LM_ERR_CONFIG, "Partition Start address exceeds end address.");
+  }
+  if (set.length[p] > set.end[p] - set.start[p] + 1) {
+    scheme.RaiseError(LM_ERR_CONFIG, "Partition Length exceeds partition size.");
+  }
+}
+
 void PartitionSetRead(BadBlockMgr& scheme, const PartitionSet& set, const PartitionKeyRule& rule,
                       uint32_t line, const char* file) {
   for (uint32_t p = 0; p < set.count; ++p) {

@@ -48,8 +48,14 @@ struct PartitionSet {
   uint32_t* length;  // image blocks of the partition
   uint32_t* size;    // end - start + 1 (32-bit arithmetic)
   uint32_t count;
+  // With `lengthDecides`, a partition is used only when it also holds
+  // image blocks: a length of 0 or 0xFFFFFFFF marks it unused.
+  bool lengthDecides = false;
 
-  bool Used(uint32_t p) const { return start[p] != kPartUnused; }
+  bool Used(uint32_t p) const {
+    if (start[p] == kPartUnused) return false;
+    return !lengthDecides || (length[p] != 0 && length[p] != 0xFFFFFFFFu);
+  }
   // start + length, without wrapping.
   uint64_t DataEnd(uint32_t p) const { return static_cast<uint64_t>(start[p]) + length[p]; }
 };
@@ -74,6 +80,13 @@ void PartitionRead(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p,
 // is not 0xFFFFFFFF and lies above the device's block count (an end equal
 // to it passes; the map building refuses it with error 32).
 void PartitionEndCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p);
+// The strict form, for the inclusive end it is: 553 "Partition End Address
+// exceeds device size." when partition p's end lies at or beyond the
+// device's block count (0xFFFFFFFF only for a used partition); 553 "Partition Start address
+// exceeds end address." when a used partition starts after its end, and 553
+// "Partition Length exceeds partition size." when its length exceeds its
+// size.
+void PartitionEndCheckStrict(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p);
 // Every partition in index order: read, then the end check (used or not).
 void PartitionSetRead(BadBlockMgr& scheme, const PartitionSet& set, const PartitionKeyRule& rule,
                       uint32_t line = __builtin_LINE(), const char* file = __builtin_FILE());
