@@ -15,13 +15,14 @@ void BlockFlagsSetDown(FlashProgAPI* api, uint32_t below, uint32_t n, uint32_t f
 }
 
 void PartitionGapFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_t devBlocks,
-                       uint32_t* gapBlocks) {
+                       uint32_t* gapBlocks, GAP_FLAGS_E form) {
+  const bool commitEach = form == GAP_FLAGS_COMMIT_EACH;
   for (uint32_t p = set.count; p-- > 0;) {
     uint32_t gap = 0;
     uint32_t below = 0;
     if (set.Used(p)) {
       const uint32_t dataEnd = set.start[p] + set.length[p];
-      if (p + 1 == set.count && devBlocks != dataEnd) {
+      if (commitEach && p + 1 == set.count && devBlocks != dataEnd) {
         BlockFlagsSetDown(api, devBlocks, devBlocks - dataEnd, 0);
       }
       below = set.start[p];
@@ -32,8 +33,9 @@ void PartitionGapFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_t
     }
     if (gapBlocks != nullptr) gapBlocks[p] = gap;
     BlockFlagsSetDown(api, below, gap, 0);
-    api->BlockFlagsCommit();
+    if (commitEach) api->BlockFlagsCommit();
   }
+  if (!commitEach) api->BlockFlagsCommit();
 }
 
 void PartitionDataFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_t devBlocks,

@@ -38,8 +38,16 @@ struct PartitionSet;
 // below its start, or below the device end for an unused partition. The
 // walk takes used partitions in block order, none after an unused one
 // (PartitionSetCheckLayout with `contiguous`).
+//
+// `GAP_FLAGS_ONE_COMMIT` is the walk's other form: no tail behind a used
+// last partition, and one BlockFlagsCommit after the whole walk instead of
+// one per visit.
+enum GAP_FLAGS_E : uint32_t {
+  GAP_FLAGS_COMMIT_EACH = 0,
+  GAP_FLAGS_ONE_COMMIT = 1,
+};
 void PartitionGapFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_t devBlocks,
-                       uint32_t* gapBlocks);
+                       uint32_t* gapBlocks, GAP_FLAGS_E form = GAP_FLAGS_COMMIT_EACH);
 
 // Every device block first gets the no-data flag (increasing order), then
 // the data blocks of each used partition, in partition order, get the data

@@ -61,12 +61,16 @@ void PartitionEndCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p)
 }
 
 void PartitionEndCheckStrict(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p) {
-  // A used partition without an end reaches past the device as well.
-  const bool used = set.Used(p);
-  if ((set.end[p] != kPartUnused || used) && set.end[p] >= scheme.m_dev_blocks) {
+  if (set.end[p] != kPartUnused && set.end[p] >= scheme.m_dev_blocks) {
     scheme.RaiseError(LM_ERR_CONFIG, "Partition End Address exceeds device size.");
   }
-  if (!used) return;
+}
+
+void PartitionBoundsCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p) {
+  if (!set.Used(p)) return;
+  if (set.end[p] == kPartUnused) {
+    scheme.RaiseError(LM_ERR_CONFIG, "Partition End Address exceeds device size.");
+  }
   if (set.end[p] < set.start[p]) {
     scheme.RaiseError(LM_ERR_CONFIG, "Partition Start address exceeds end address.");
   }

@@ -80,13 +80,15 @@ void PartitionRead(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p,
 // is not 0xFFFFFFFF and lies above the device's block count (an end equal
 // to it passes; the map building refuses it with error 32).
 void PartitionEndCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p);
-// The strict form, for the inclusive end it is: 553 "Partition End Address
-// exceeds device size." when partition p's end lies at or beyond the
-// device's block count (0xFFFFFFFF only for a used partition); 553 "Partition Start address
-// exceeds end address." when a used partition starts after its end, and 553
-// "Partition Length exceeds partition size." when its length exceeds its
-// size.
+// The strict form: 553 with the same text when the end is not 0xFFFFFFFF
+// and lies at or above the device's block count (an end equal to it too).
 void PartitionEndCheckStrict(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p);
+// For a used partition p, with its inclusive end: 553 "Partition End
+// Address exceeds device size." when it has no end (0xFFFFFFFF), 553
+// "Partition Start address exceeds end address." when it starts after its
+// end, 553 "Partition Length exceeds partition size." when its length
+// exceeds end - start + 1. Nothing for an unused partition.
+void PartitionBoundsCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p);
 // Every partition in index order: read, then the end check (used or not).
 void PartitionSetRead(BadBlockMgr& scheme, const PartitionSet& set, const PartitionKeyRule& rule,
                       uint32_t line = __builtin_LINE(), const char* file = __builtin_FILE());

@@ -79,4 +79,7 @@ class BBMgr_QmpFamily : public BBMgr_Qualcomm {
   // Record rules of the family.
   static const MarkRecordRule kUserCodesBySpare;  // spare units x word size entries
   static const MarkRecordRule kUserCodes64;       // 64 entries
+  // 9 entries, fixed: on an 8-bit bus code 3 at entries 0 and 5, on a
+  // 16-bit bus code 1 there; the end code at entry 6; 0 elsewhere.
+  static const MarkRecordRule kFixedCodes9;
 };

@@ -37,6 +37,7 @@ const Row kSchemeTable[] = {
     {94, "Skip with Required Good Blocks", "BBMgr_Skip_RGB"},
     {98, "Skip Bad Blocks for MLC", "BBMgr_Skip_MLC"},
     {107, "Skip Bad Blocks within PrivateArea", "BBMgr_Skip_PrivateArea"},
+    {105, "Marvell File System", "BBMgr_Marvell"},
     {108, "Monahans BBM", "BBMgr_Monahans"},
     {114, "X-Loader Skip", "BBMgr_X-Loader_Skip"},
     {116, "Generic Multiple Partition", "BBMgr_GenericMPF"},

@@ -93,7 +93,7 @@ TEST_P(PartitionRun, EachPartitionSkipsItsOwnBadBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, PartitionRun,
-                         testing::Values(Case{26, "QMP"}, Case{114, "QMP"}, Case{116, "QMP"},
+                         testing::Values(Case{26, "QMP"}, Case{105, "QMP"}, Case{114, "QMP"}, Case{116, "QMP"},
                                          Case{129, "QMP"}, Case{136, "IMP"}, Case{153, "QMP"},
                                          Case{190, "QMP"}, Case{217, "QMP"}, Case{221, "QMP"}),
                          [](const testing::TestParamInfo<Case>& info) {
