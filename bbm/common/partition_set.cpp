@@ -31,10 +31,28 @@ const char* const* QmpKeyNames(PARTITION_FIELD_E field) {
 
 const char* PartitionKeyName(PARTITION_KEYS_E keys, uint32_t p, PARTITION_FIELD_E field, char* buf,
                              size_t cap) {
-  const char* prefix = keys == PARTITION_KEYS_IMP ? "IMP" : "QMP";
+  const char* prefix = keys == PARTITION_KEYS_IMP   ? "IMP"
+                       : keys == PARTITION_KEYS_SMP ? "SMP"
+                                                    : "QMP";
   const unsigned number = keys == PARTITION_KEYS_QMP0 ? p : p + 1;
   snprintf(buf, cap, "%s Partition %u %s", prefix, number, kFieldNames[field]);
   return buf;
+}
+
+const char* PartitionCountKeyName(PARTITION_KEYS_E keys) {
+  return keys == PARTITION_KEYS_SMP ? "SMP Partition Number" : nullptr;
+}
+
+uint32_t PartitionCountRead(BadBlockMgr& scheme, PARTITION_KEYS_E keys, uint32_t min,
+                            uint32_t max, uint32_t line, const char* file) {
+  const char* name = PartitionCountKeyName(keys);
+  if (name == nullptr) scheme.RaiseError(LM_ERR_ASSERT, "assert failed: countKey", line, file);
+  uint32_t count = 0;
+  scheme.SFValueGetPrivate(name, &count, static_cast<uint16_t>(line), file);
+  if (count < min || count > max) {
+    scheme.RaiseError(LM_ERR_CONFIG, "Partition Number is invalid value.", line, file);
+  }
+  return count;
 }
 
 void PartitionRead(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p,
@@ -50,6 +68,12 @@ void PartitionRead(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p,
       *targets[f] = defaults[f];
       scheme.SFValueGetOptional(name, targets[f]);
     }
+  }
+  if (rule.unit > 1) {
+    const uint32_t unit = rule.unit;
+    set.start[p] /= unit;
+    set.end[p] = rule.endIsLastUnit ? (set.end[p] + 1) / unit - 1 : set.end[p] / unit;
+    set.length[p] = set.length[p] / unit + (set.length[p] % unit != 0 ? 1 : 0);
   }
   set.size[p] = set.end[p] - set.start[p] + 1;
 }

@@ -46,8 +46,22 @@ void ReservedAreaPlanner::Forget() {
   }
 }
 
+bool ReservedAreaPlanner::Replaces(uint32_t block) const {
+  if (m_settings.rule == nullptr) return block < m_settings.keep_from;
+  const ReplaceEnd end = m_settings.rule->EndOf(block);
+  return end == ReplaceEnd::kTop || end == ReplaceEnd::kBottom;
+}
+
+uint32_t ReservedAreaPlanner::Own(uint32_t s, ReplaceEnd end, uint32_t k) const {
+  if (s >= BadBlockMgr::kSockets || k >= kMaxOwnPerEnd) return 0xFFFFFFFFu;
+  if (end == ReplaceEnd::kTop) return m_own_top[s][k];
+  if (end == ReplaceEnd::kBottom) return m_own_bottom[s][k];
+  return 0xFFFFFFFFu;
+}
+
 bool ReservedAreaPlanner::PlanSocket(uint32_t s) {
   m_planned[s] = false;
+  if (m_settings.rule != nullptr) return PlanBothEnds(s);
   BadBlockMgr::BadBlkTable* list = m_scheme.m_bad_blks[s];
   const uint32_t listed = list == nullptr ? 0 : m_scheme.m_bad_blks_listed[s];
   ReplacementCursor pool(list, listed, m_settings.pool, m_settings.order);
@@ -58,6 +72,41 @@ bool ReservedAreaPlanner::PlanSocket(uint32_t s) {
       return false;
     }
   }
+  m_planned[s] = true;
+  return true;
+}
+
+bool ReservedAreaPlanner::PlanBothEnds(uint32_t s) {
+  BadBlockMgr::BadBlkTable* list = m_scheme.m_bad_blks[s];
+  const uint32_t listed = list == nullptr ? 0 : m_scheme.m_bad_blks_listed[s];
+  ReplacementCursor top(list, listed, m_settings.pool, ReplaceOrder::kTopDown);
+  ReplacementCursor bottom(list, listed, m_settings.pool, ReplaceOrder::kBottomUp);
+  const uint32_t ownTop = m_settings.own_top < kMaxOwnPerEnd ? m_settings.own_top : kMaxOwnPerEnd;
+  const uint32_t ownBottom =
+      m_settings.own_bottom < kMaxOwnPerEnd ? m_settings.own_bottom : kMaxOwnPerEnd;
+  for (uint32_t k = 0; k < ownTop; ++k) {
+    if (!top.Take(&m_own_top[s][k])) return false;
+  }
+  for (uint32_t k = 0; k < ownBottom; ++k) {
+    if (!bottom.Take(&m_own_bottom[s][k])) return false;
+  }
+  for (uint32_t j = 0; j < listed; ++j) {
+    switch (m_settings.rule->EndOf(list[j].blk)) {
+      case ReplaceEnd::kTop:
+        if (!top.Take(&list[j].info)) return false;
+        break;
+      case ReplaceEnd::kBottom:
+        if (!bottom.Take(&list[j].info)) return false;
+        break;
+      case ReplaceEnd::kKeep:
+      case ReplaceEnd::kNone:
+        list[j].info = list[j].blk;
+        break;
+    }
+  }
+  // The runs met when the blocks walked upward and downward overlap.
+  const uint32_t count = m_settings.pool.count;
+  if ((count - top.Left()) + (count - bottom.Left()) > count) return false;
   m_planned[s] = true;
   return true;
 }

@@ -15,6 +15,11 @@
 //     block in the entry's second word (`BadBlockMgr::BadBlkTable::info`):
 //     a listed block at or above the plan's keep-from block stands for
 //     itself, every other one takes the next pool block;
+//   - or a plan that takes from both ends of the pool at once: a rule of
+//     the scheme names, per listed block, the end its replacement comes
+//     from (or that it keeps its number, or gets none); the scheme's own
+//     blocks (control or table blocks) are taken from each end first, and
+//     the plan fails where the two runs meet;
 //   - failing a socket alone when its pool runs out (or the scheme finds it
 //     wanting otherwise): its event-log line, `SocketFail(6, bit, 0, 1)`, and
 //     from then on the socket translates every block to itself, so nothing
@@ -43,6 +48,23 @@ struct BlockSpan {
 enum class ReplaceOrder {
   kTopDown,   // the highest block of the pool first
   kBottomUp,  // the lowest block of the pool first
+};
+
+// Where a two-ended plan takes a listed block's replacement from.
+enum class ReplaceEnd {
+  kTop,     // the next good block downward from the pool's top
+  kBottom,  // the next good block upward from the pool's bottom
+  kKeep,    // the block stands for itself (a bad block of the pool, say)
+  kNone,    // no replacement: the scheme places the block otherwise
+};
+
+// A scheme's choice of end per listed block, for two-ended plans.
+class ReplacementRule {
+ public:
+  virtual ReplaceEnd EndOf(uint32_t block) const = 0;
+
+ protected:
+  ~ReplacementRule() = default;
 };
 
 // True when one of the first `listed` entries of `list` holds `block`.
@@ -74,11 +96,19 @@ class ReplacementCursor {
 
 class ReservedAreaPlanner {
  public:
+  // The scheme's own blocks a two-ended plan takes from each end.
+  static constexpr uint32_t kMaxOwnPerEnd = 4;
+
   struct Settings {
     BlockSpan no_data;  // not programmed from the image
     BlockSpan pool;     // replacements come from here
     ReplaceOrder order = ReplaceOrder::kTopDown;
     uint32_t keep_from = 0xFFFFFFFFu;  // listed blocks from here on keep their number
+    // Set: a two-ended plan (order and keep_from are not used). The rule
+    // belongs to the scheme and outlives the planner's use of it.
+    const ReplacementRule* rule = nullptr;
+    uint32_t own_top = 0;     // own blocks from the top, at most kMaxOwnPerEnd
+    uint32_t own_bottom = 0;  // own blocks from the bottom, at most kMaxOwnPerEnd
   };
 
   explicit ReservedAreaPlanner(BadBlockMgr& scheme) : m_scheme(scheme) {}
@@ -97,9 +127,21 @@ class ReservedAreaPlanner {
   // Plans every entry of socket s's list, in list order. False when the
   // pool ran out; the socket is then left unplanned (translates to itself)
   // and the scheme fails it with its own line.
+  //
+  // A two-ended plan first takes the own blocks from the top (downward from
+  // the pool's last block) and from the bottom (upward from its first),
+  // past listed blocks; then each entry by the rule: kTop and kBottom take
+  // the next good block of that run, kKeep and kNone leave the entry's
+  // block as it is. False (the socket unplanned) when the two runs met:
+  // the last block handed out upward at or above the last one handed out
+  // downward.
   bool PlanSocket(uint32_t s);
-  // True when a plan gives `block` a pool block (it lies below keep-from).
-  bool Replaces(uint32_t block) const { return block < m_settings.keep_from; }
+  // True when a plan gives `block` a pool block (one-ended: it lies below
+  // keep-from; two-ended: the rule takes it from an end).
+  bool Replaces(uint32_t block) const;
+  // Own block k of socket s's last successful plan from that end (kTop or
+  // kBottom), in the order taken.
+  uint32_t Own(uint32_t s, ReplaceEnd end, uint32_t k) const;
 
   // Writes the line to the event log, calls SocketFail(6, 1 << s, 0, 1) and
   // drops the socket's plan. True when the host answered 0: the operation
@@ -114,8 +156,12 @@ class ReservedAreaPlanner {
   uint32_t Translate(uint32_t s, uint32_t block) const;
 
  private:
+  bool PlanBothEnds(uint32_t s);
+
   BadBlockMgr& m_scheme;
   Settings m_settings;
+  uint32_t m_own_top[BadBlockMgr::kSockets][kMaxOwnPerEnd] = {};
+  uint32_t m_own_bottom[BadBlockMgr::kSockets][kMaxOwnPerEnd] = {};
   bool m_planned[BadBlockMgr::kSockets] = {false, false, false, false};
   bool m_failed[BadBlockMgr::kSockets] = {false, false, false, false};
 };

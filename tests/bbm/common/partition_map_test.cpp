@@ -6,6 +6,8 @@
 
 #include "bbm/common/bad_list.h"
 #include "bbm/common/partition_map.h"
+#include "bbm/common/partition_set.h"
+#include "tests/bbm/bbm_test_util.h"
 #include "tests/bbm/skip/skip_scheme_util.h"
 #include "tests/support/scheme_harness.h"
 
@@ -182,6 +184,60 @@ TEST_F(Walk, TheTableBlockMovingIsLogged) {
   const auto log = h_.EventLog();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0], "Mapped socket: 3  BB/PP-table blocks to: 18 ");
+}
+
+// SMP keys counted in units smaller than a block: start and end round
+// down, the length up; an End that names the last unit ends the block
+// before the one it lies in unless it is that block's last unit.
+TEST(PartitionKeys, SmpValuesInUnitsBecomeBlocks) {
+  const uint32_t B = 1000;  // units to a block
+  struct Case {
+    bool endIsLastUnit;
+    uint32_t start, end, length;
+    uint32_t startBlock, endBlock, lengthBlocks;
+  } const cases[] = {
+      {false, 0, 1999, 1, 0, 1, 1},
+      {false, 1500, 2000, 1000, 1, 2, 1},
+      {false, 0, 999, 1001, 0, 0, 2},
+      {true, 0, 1999, 2000, 0, 1, 2},
+      {true, 1000, 2998, 999, 1, 1, 1},
+      {true, 0, 998, 0, 0, 0xFFFFFFFFu, 0},
+      {true, 0, 0xFFFFFFFFu, 0, 0, 0xFFFFFFFFu, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << " " << c.end << " " << c.length);
+    SchemeHarness h(ThinDevice(32));
+    BadBlockMgr& s = h.Create(1);
+    h.SetFeature("SMP Partition 2 Start", c.start);
+    h.SetFeature("SMP Partition 2 End", c.end);
+    h.SetFeature("SMP Partition 2 Length", c.length);
+    uint32_t start[2], end[2], length[2], size[2];
+    const bbm::PartitionSet set = {start, end, length, size, 2};
+    bbm::PartitionKeyRule rule;
+    rule.keys = bbm::PARTITION_KEYS_SMP;
+    rule.unit = B;
+    rule.endIsLastUnit = c.endIsLastUnit;
+    bbm::PartitionRead(s, set, 1, rule);
+    EXPECT_EQ(start[1], c.startBlock);
+    EXPECT_EQ(end[1], c.endBlock);
+    EXPECT_EQ(length[1], c.lengthBlocks);
+    EXPECT_EQ(size[1], c.endBlock - c.startBlock + 1);
+  }
+}
+
+TEST(PartitionKeys, SmpCountIsMandatoryAndBounded) {
+  SchemeHarness h(ThinDevice(32));
+  BadBlockMgr& s = h.Create(1);
+  ExpectError(SchemeHarness::Raised([&] { bbm::PartitionCountRead(s, bbm::PARTITION_KEYS_SMP, 1, 16); }),
+              553, "Missing parameter: SMP Partition Number");
+  for (uint32_t n : {0u, 17u}) {
+    h.SetFeature("SMP Partition Number", n);
+    ExpectError(
+        SchemeHarness::Raised([&] { bbm::PartitionCountRead(s, bbm::PARTITION_KEYS_SMP, 1, 16); }),
+        553, "Partition Number is invalid value.");
+  }
+  h.SetFeature("SMP Partition Number", 16);
+  EXPECT_EQ(bbm::PartitionCountRead(s, bbm::PARTITION_KEYS_SMP, 1, 16), 16u);
 }
 
 }  // namespace

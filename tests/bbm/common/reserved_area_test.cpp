@@ -97,6 +97,74 @@ TEST(ReservedAreaPlanner, FailedSocketsTranslateInPlace) {
   }
 }
 
+// A rule by area: below `none` no replacement, below `top` from the top,
+// below `keep` from the bottom, the rest keeps its number.
+class AreaRule : public bbm::ReplacementRule {
+ public:
+  AreaRule(uint32_t none, uint32_t top, uint32_t keep) : none_(none), top_(top), keep_(keep) {}
+  bbm::ReplaceEnd EndOf(uint32_t b) const override {
+    if (b < none_) return bbm::ReplaceEnd::kNone;
+    if (b < top_) return bbm::ReplaceEnd::kTop;
+    if (b < keep_) return bbm::ReplaceEnd::kBottom;
+    return bbm::ReplaceEnd::kKeep;
+  }
+
+ private:
+  uint32_t none_, top_, keep_;
+};
+
+TEST(ReservedAreaPlanner, PlansFromBothEnds) {
+  using bbm::ReplaceEnd;
+  struct Case {
+    const char* name;
+    uint32_t ownTop, ownBottom, none;
+    std::vector<uint32_t> bad;
+    bool planned;
+    std::vector<uint32_t> top, bottom;  // own blocks
+    std::vector<uint32_t> phys;         // of each bad block
+  } const cases[] = {
+      {"one top, two bottom, listed pool blocks passed over and kept",
+       1, 2, 0, {5, 30, 2009, 2047}, true, {2046}, {2008, 2010}, {2045, 2011, 2009, 2047}},
+      {"two top, four bottom",
+       2, 4, 0, {5, 30, 2009, 2047}, true, {2046, 2045}, {2008, 2010, 2011, 2012},
+       {2044, 2013, 2009, 2047}},
+      {"blocks below the rule's first area get none", 2, 4, 8, {2, 6, 9}, true,
+       {2047, 2046}, {2008, 2009, 2010, 2011}, {2, 6, 2045}},
+      {"runs that meet", 2, 4, 0, {1, 2, 3, 4, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
+       33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51},
+       false, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SchemeHarness h(ThinDevice());
+    BadBlockMgr& s = h.Create(1);
+    ASSERT_FALSE(h.PowerUp({{{}, c.bad, {}, {}}}));
+    AreaRule rule(c.none, 20, 2008);
+    ReservedAreaPlanner plan(s);
+    ReservedAreaPlanner::Settings settings;
+    settings.pool = {2008, 40};
+    settings.rule = &rule;
+    settings.own_top = c.ownTop;
+    settings.own_bottom = c.ownBottom;
+    plan.Configure(settings);
+    EXPECT_TRUE(plan.PlanSocket(0));
+    EXPECT_EQ(plan.Own(0, ReplaceEnd::kTop, 0), 2047u);
+    EXPECT_EQ(plan.Own(0, ReplaceEnd::kBottom, 0), 2008u);
+    ASSERT_EQ(plan.PlanSocket(1), c.planned);
+    if (!c.planned) {
+      EXPECT_EQ(plan.Translate(1, 30), 30u);
+      continue;
+    }
+    for (size_t k = 0; k < c.top.size(); ++k) EXPECT_EQ(plan.Own(1, ReplaceEnd::kTop, k), c.top[k]);
+    for (size_t k = 0; k < c.bottom.size(); ++k)
+      EXPECT_EQ(plan.Own(1, ReplaceEnd::kBottom, k), c.bottom[k]);
+    for (size_t k = 0; k < c.bad.size(); ++k) {
+      EXPECT_EQ(plan.Translate(1, c.bad[k]), c.phys[k]) << c.bad[k];
+      EXPECT_EQ(plan.Replaces(c.bad[k]), c.phys[k] != c.bad[k]) << c.bad[k];
+    }
+  }
+}
+
 TEST(ReservedAreaPlanner, NoDataFlagsAndOneCommit) {
   SchemeHarness h(ThinDevice());
   BadBlockMgr& s = h.Create(1);
