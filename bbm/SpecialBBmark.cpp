@@ -132,18 +132,13 @@ void SpecialBBmarkSetFixed(BadBlockMgr& scheme, uint16_t* record, const SpecialB
   for (; codes->index != 0xFFFF; ++codes) record[codes->index] = codes->code;
 }
 
-<<<<<<< HEAD
-namespace {
-
-void SetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries, bool small8Alone) {
-=======
 const char* const kSpecialBBmarkWidthText = "device data width specified neither 16 nor 8!?";
+const char* const kSpecialBBmarkTableWidthText = "device data width specified nither 16 nor 8!?";
 
 namespace {
 
 void SetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries, bool readMasks,
-                  const char* widthError) {
->>>>>>> main
+                  const char* widthError, bool small8Alone = false) {
   uint32_t valid = 0;
   uint32_t offset = 0;
   uint32_t masks = 0;
@@ -178,17 +173,13 @@ void SetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries, bool 
 }  // namespace
 
 void SpecialBBmarkSetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries) {
-<<<<<<< HEAD
-  SetUserCodes(scheme, record, entries, false);
-}
-
-void SpecialBBmarkSetTableUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries) {
-  SetUserCodes(scheme, record, entries, true);
-=======
   SetUserCodes(scheme, record, entries, true, kSpecialBBmarkWidthError);
 }
 
 void SpecialBBmarkSetUserCodesNoMasks(BadBlockMgr& scheme, uint16_t* record, uint32_t entries) {
   SetUserCodes(scheme, record, entries, false, kSpecialBBmarkWidthText);
->>>>>>> main
+}
+
+void SpecialBBmarkSetTableUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries) {
+  SetUserCodes(scheme, record, entries, true, kSpecialBBmarkTableWidthText, true);
 }

@@ -119,14 +119,14 @@ void SpecialBBmarkSetFixed(BadBlockMgr& scheme, uint16_t* record, const SpecialB
 // With Valid, an Offset that is not below both entries - 1 (the end code)
 // and the spare units of a page raises 553.
 void SpecialBBmarkSetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries);
-<<<<<<< HEAD
-// The i.MX table schemes' form of the same: on an 8-bit bus with 512-byte
-// pages entry 5 alone is set (not entry 0); everything else as above.
-void SpecialBBmarkSetTableUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries);
-=======
 
 // The same codes without "Bad Block Mark Masks" (never read), as the i.MX
 // DPS schemes set them; another bus raises 553 with kSpecialBBmarkWidthText.
 extern const char* const kSpecialBBmarkWidthText;
 void SpecialBBmarkSetUserCodesNoMasks(BadBlockMgr& scheme, uint16_t* record, uint32_t entries);
->>>>>>> main
+
+// The i.MX table schemes' form of SpecialBBmarkSetUserCodes: on an 8-bit
+// bus with 512-byte pages entry 5 alone is set (not entry 0); another bus
+// raises 553 with kSpecialBBmarkTableWidthText.
+extern const char* const kSpecialBBmarkTableWidthText;
+void SpecialBBmarkSetTableUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries);
