@@ -183,3 +183,11 @@ void SpecialBBmarkSetUserCodesNoMasks(BadBlockMgr& scheme, uint16_t* record, uin
 void SpecialBBmarkSetTableUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries) {
   SetUserCodes(scheme, record, entries, true, kSpecialBBmarkTableWidthText, true);
 }
+
+void SpecialBBmarkSetNfc(BadBlockMgr& scheme, uint16_t* record) {
+  static const SpecialBBmarkEntry kBus8[] = {
+      {0, BBMARK_CODE_LOW_AND}, {53, BBMARK_CODE_LOW_AND}, {54, BBMARK_CODE_END}, {0xFFFF, 0}};
+  static const SpecialBBmarkEntry kBus16[] = {
+      {0, BBMARK_CODE_WORD_AND}, {5, BBMARK_CODE_WORD_AND}, {6, BBMARK_CODE_END}, {0xFFFF, 0}};
+  SpecialBBmarkSetFixed(scheme, record, kBus8, kBus16);
+}

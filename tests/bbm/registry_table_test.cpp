@@ -50,6 +50,7 @@ const Row kSchemeTable[] = {
     {146, "EMP File System for SDKR2A", "BBMgr_EMP_SDKR2A"},
     {150, "Magellan Navigation large blocks", "BBMgr_Magellan_Nav_Skip"},
     {153, "Multiple Parition Skip for MLC", "BBMgr_SkipMPF_MLC"},
+    {160, "Multi-Partition w NFC an BBT", "BBMgr_NFC_GMPF_LinBBT"},
     {166, "Skip HCC EFFS", "BBMgr_Skip_HCC_EFFS"},
     {169, "PAN No Map Config style", "BBMgr_PAN_No_Map_Config"},
     {176, "Skip bad blocks MLC4", "BBMgr_Skip_MLC4"},
