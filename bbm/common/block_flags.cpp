@@ -50,3 +50,55 @@ void PartitionDataFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_
     BlockFlagsSetRange(api, set.start[p], static_cast<uint32_t>(dataEnd - 1), 1);
   }
 }
+
+void PartitionReserveFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_t devBlocks,
+                           SMP_FLAGS_E form, uint32_t* reserve) {
+  uint32_t first = 0;
+  if (form == SMP_FLAGS_BOOT_AREA && set.count > 0) {
+    if (set.end[0] > set.start[0]) BlockFlagsSetRange(api, set.start[0], set.end[0] - 1, 1);
+    api->BlockFlagSet(1, set.end[0], 0);
+    if (reserve != nullptr) reserve[0] = 0;
+    first = 1;
+  }
+  for (uint32_t p = set.count; p-- > first;) {
+    const uint32_t n = set.end[p] - (set.start[p] + set.length[p] - 1);
+    if (reserve != nullptr) reserve[p] = n;
+    BlockFlagsSetDown(api, set.end[p] + 1, n, 0);
+  }
+  if (form == SMP_FLAGS_ALL) {
+    uint32_t j = 0;
+    for (uint32_t k = 0; k < devBlocks; ++k) {
+      if (j == set.count || k < set.start[j]) {
+        api->BlockFlagSet(1, k, 0);
+      } else {
+        k = set.end[j];
+        ++j;
+      }
+    }
+  }
+  api->BlockFlagsCommit();
+}
+
+namespace {
+
+// True when block k lies in a data window of the set (signed comparisons).
+bool InSomeWindow(const bbm::PartitionSet& set, uint32_t k, uint32_t offsetBlocks) {
+  const int64_t block = static_cast<int32_t>(k);
+  for (uint32_t p = 0; p < set.count; ++p) {
+    const int64_t first = static_cast<int32_t>(set.start[p] + offsetBlocks);
+    const int64_t last = static_cast<int32_t>(set.start[p] + set.length[p] + offsetBlocks - 1);
+    if (block >= first && block <= last) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void PartitionWindowFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_t devBlocks,
+                          uint32_t offsetBlocks) {
+  if (offsetBlocks > 0) BlockFlagsSetRange(api, 0, offsetBlocks - 1, 0);
+  for (uint32_t k = 0; k < devBlocks; ++k) {
+    if (k < offsetBlocks || !InSomeWindow(set, k, offsetBlocks)) api->BlockFlagSet(1, k, 0);
+  }
+  api->BlockFlagsCommit();
+}

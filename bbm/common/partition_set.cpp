@@ -10,23 +10,33 @@ namespace {
 
 const char* const kFieldNames[] = {"Start", "End", "Length"};
 
-}  // namespace
-
-const char* const* QmpKeyNames(PARTITION_FIELD_E field) {
-  // Built once; the texts stay valid for the module's life.
-  static char text[3][kQmpPartitions][32];
-  static const char* names[3][kQmpPartitions];
+// The fixed key names of a family, built once; the texts stay valid for
+// the module's life.
+template <PARTITION_KEYS_E Keys, uint32_t Count>
+const char* const* FixedKeyNames(PARTITION_FIELD_E field) {
+  static char text[3][Count][32];
+  static const char* names[3][Count];
   static bool built = false;
   if (!built) {
     for (uint32_t f = 0; f < 3; ++f) {
-      for (uint32_t p = 0; p < kQmpPartitions; ++p) {
-        names[f][p] = PartitionKeyName(PARTITION_KEYS_QMP, p, static_cast<PARTITION_FIELD_E>(f),
-                                       text[f][p], sizeof text[f][p]);
+      for (uint32_t p = 0; p < Count; ++p) {
+        names[f][p] = PartitionKeyName(Keys, p, static_cast<PARTITION_FIELD_E>(f), text[f][p],
+                                       sizeof text[f][p]);
       }
     }
     built = true;
   }
   return names[field <= PARTITION_FIELD_LENGTH ? field : PARTITION_FIELD_LENGTH];
+}
+
+}  // namespace
+
+const char* const* QmpKeyNames(PARTITION_FIELD_E field) {
+  return FixedKeyNames<PARTITION_KEYS_QMP, kQmpPartitions>(field);
+}
+
+const char* const* SmpKeyNames(PARTITION_FIELD_E field) {
+  return FixedKeyNames<PARTITION_KEYS_SMP, kSmpPartitions>(field);
 }
 
 const char* PartitionKeyName(PARTITION_KEYS_E keys, uint32_t p, PARTITION_FIELD_E field, char* buf,

@@ -31,6 +31,7 @@ namespace bbm {
 
 constexpr uint32_t kPartUnused = 0xFFFFFFFFu;
 constexpr uint32_t kQmpPartitions = 16;
+constexpr uint32_t kSmpPartitions = 28;
 
 enum PARTITION_KEYS_E : uint32_t {
   PARTITION_KEYS_QMP = 0,
@@ -48,6 +49,9 @@ enum PARTITION_FIELD_E : uint32_t {
 // The 16 fixed QMP key names of one field ("QMP Partition 1 Start" to
 // "QMP Partition 16 Start"), for schemes that keep name arrays.
 const char* const* QmpKeyNames(PARTITION_FIELD_E field);
+// The 28 fixed SMP key names of one field ("SMP Partition 1 Start" to
+// "SMP Partition 28 Start").
+const char* const* SmpKeyNames(PARTITION_FIELD_E field);
 // Formats the key of partition p in a family into buf (cap bytes).
 const char* PartitionKeyName(PARTITION_KEYS_E keys, uint32_t p, PARTITION_FIELD_E field, char* buf,
                              size_t cap);

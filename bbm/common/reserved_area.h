@@ -25,6 +25,11 @@
 //     from then on the socket translates every block to itself, so nothing
 //     reads past a list that was never planned.
 //
+// The pool may differ per socket (a scheme that puts its own table block at
+// the socket's highest good block draws the replacements from below it),
+// and the planner keeps, per socket, where its pool walk stopped: the block
+// the next replacement would have looked at first.
+//
 // The planner is a member of its scheme and reads the scheme's lists; it
 // holds no memory of its own. `ReplacementCursor` is the pool walk alone,
 // for schemes that take their table or control blocks from the same area
@@ -34,6 +39,7 @@
 #include <cstdint>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/common/bad_list.h"
 
 namespace bbm {
 
@@ -67,9 +73,6 @@ class ReplacementRule {
   ~ReplacementRule() = default;
 };
 
-// True when one of the first `listed` entries of `list` holds `block`.
-bool BlockListed(const BadBlockMgr::BadBlkTable* list, uint32_t listed, uint32_t block);
-
 // Walks a pool in one order and hands out the blocks that a socket's list
 // does not hold, each once.
 class ReplacementCursor {
@@ -87,8 +90,7 @@ class ReplacementCursor {
   uint32_t Left() const { return m_left; }
 
  private:
-  const BadBlockMgr::BadBlkTable* m_list;
-  uint32_t m_listed;
+  BadListView m_list;
   ReplaceOrder m_order;
   uint32_t m_next;
   uint32_t m_left;
@@ -104,6 +106,9 @@ class ReservedAreaPlanner {
     BlockSpan pool;     // replacements come from here
     ReplaceOrder order = ReplaceOrder::kTopDown;
     uint32_t keep_from = 0xFFFFFFFFu;  // listed blocks from here on keep their number
+    // Each no-data block first gets the erase flag, BlockFlagSet(0, b, 1),
+    // right before its no-data flag.
+    bool erase_no_data = false;
     // Set: a two-ended plan (order and keep_from are not used). The rule
     // belongs to the scheme and outlives the planner's use of it.
     const ReplacementRule* rule = nullptr;
@@ -119,7 +124,11 @@ class ReservedAreaPlanner {
   const Settings& Get() const { return m_settings; }
 
   // BlockFlagSet(1, b, 0) for every block of the no-data run in increasing
-  // order, then one BlockFlagsCommit.
+  // order (with erase_no_data, BlockFlagSet(0, b, 1) before each); no
+  // commit, for schemes that set flags of their own before their one
+  // commit.
+  void SetNoDataFlags() const;
+  // SetNoDataFlags, then one BlockFlagsCommit.
   void CommitNoDataFlags() const;
 
   // A new set of devices: no socket is planned or failed.
@@ -136,6 +145,13 @@ class ReservedAreaPlanner {
   // the last block handed out upward at or above the last one handed out
   // downward.
   bool PlanSocket(uint32_t s);
+  // The same from a pool of the socket's own.
+  bool PlanSocket(uint32_t s, BlockSpan pool);
+  // Where socket s's last one-ended plan stopped its pool walk: the block
+  // the next replacement would have looked at first (the pool's first
+  // block in its order when nothing was taken; past the pool when it ran
+  // out).
+  uint32_t StopPoint(uint32_t s) const { return s < BadBlockMgr::kSockets ? m_stop[s] : 0; }
   // True when a plan gives `block` a pool block (one-ended: it lies below
   // keep-from; two-ended: the rule takes it from an end).
   bool Replaces(uint32_t block) const;
@@ -156,7 +172,7 @@ class ReservedAreaPlanner {
   uint32_t Translate(uint32_t s, uint32_t block) const;
 
  private:
-  bool PlanBothEnds(uint32_t s);
+  bool PlanBothEnds(uint32_t s, BlockSpan pool);
 
   BadBlockMgr& m_scheme;
   Settings m_settings;
@@ -164,6 +180,7 @@ class ReservedAreaPlanner {
   uint32_t m_own_bottom[BadBlockMgr::kSockets][kMaxOwnPerEnd] = {};
   bool m_planned[BadBlockMgr::kSockets] = {false, false, false, false};
   bool m_failed[BadBlockMgr::kSockets] = {false, false, false, false};
+  uint32_t m_stop[BadBlockMgr::kSockets] = {0, 0, 0, 0};
 };
 
 // Fails socket s alone: the line to the event log, then

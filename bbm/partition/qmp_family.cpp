@@ -73,17 +73,12 @@ void BBMgr_QmpFamily::InitializeGapWalk(bbm::PARTITION_KEYS_E keys, const MarkRe
 }
 
 void BBMgr_QmpFamily::AllocMapsAndRecord(const MarkRecordRule& rule) {
-  bbm::PartitionMapsAlloc(*this, m_block_map);
-  if (m_special_bb_mark != nullptr) return;
-  const uint32_t entries = rule.entries(*this);
-  m_special_bb_mark = SpecialBBmarkAlloc(*this, entries);
-  rule.fill(*this, m_special_bb_mark, entries);
+  bbm::PartitionMapsAndRecordAlloc(*this, m_block_map, &m_special_bb_mark, rule);
 }
 
 bool BBMgr_QmpFamily::NotifyAndMap(const char* notEnough) {
-  if (BadBlockMgr::BadBlocksReadNotify()) return true;
   bbm::PartitionMapRules rules;
   rules.notEnough = notEnough;
-  return bbm::PartitionMapsBuild(*this, Partitions(), m_block_map, &m_part_bad[0][0], kParts,
-                                 rules);
+  return bbm::PartitionNotifyAndBuild(*this, Partitions(), m_block_map, &m_part_bad[0][0], kParts,
+                                      rules);
 }

@@ -52,12 +52,7 @@ class BBMgr_QmpFamily : public BBMgr_Qualcomm {
   const char* m_sf_part_end[kParts] = {};
 
  protected:
-  // How the record is sized and filled.
-  struct MarkRecordRule {
-    uint32_t (*entries)(const BadBlockMgr& scheme);
-    // Fills a record that tests nothing yet.
-    void (*fill)(BadBlockMgr& scheme, uint16_t* record, uint32_t entries);
-  };
+  using MarkRecordRule = bbm::MarkRecordRule;
 
   bbm::PartitionSet Partitions();
   // BadBlockMgr::Initialize, the key names and the 48 mandatory keys (end

@@ -1,7 +1,9 @@
 // Every registered scheme against the scheme ID table: its ID, its name
 // (misspellings included) and its source file name. A scheme added to the
-// module adds its row here; a registered ID without a row, a row without a
-// registration, or a name or file that differs fails.
+// module adds its row here and at least one row to the nandhost run table
+// (tests/nandhost/scheme_runs.txt); a registered ID without a row in
+// either, a row without a registration, or a name or file that differs
+// fails.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "bbm/BadBlockMgr.h"
+#include "tests/support/scheme_run_table.h"
 
 namespace {
 
@@ -24,6 +27,7 @@ const Row kSchemeTable[] = {
     {0, "None", "BBMgr_None"},
     {1, "Skip Bad Blocks", "BBMgr_Skip"},
     {6, "Qualcomm MSM6100 style", "BBMgr_Qualcomm"},
+    {11, "File System style", "BBMgr_FS"},
     {21, "1000 Logical Block Skip", "BBMgr_1000_Logical_Block_Skip"},
     {23, "Thales Navigation Skip", "BBMgr_Thales_Nav_Skip"},
     {26, "Qualcomm Multiple Partition style", "BBMgr_QualcommMPF"},
@@ -100,6 +104,19 @@ TEST(RegistryTable, EveryRegisteredSchemeHasItsRowAndEveryRowIsRegistered) {
   }
   for (const auto& [id, scheme] : registered) {
     EXPECT_EQ(rows.count(id), 1u) << "ID " << id << " (" << scheme.name << ") has no row";
+  }
+}
+
+TEST(RegistryTable, EveryRegisteredSchemeHasANandhostRunAndEveryRunIsRegistered) {
+  const std::map<uint32_t, Registered> registered = RegisteredSchemes();
+  std::set<uint32_t> runs;
+  for (const auto& row : testsupport::LoadSchemeRuns(testsupport::SchemeRunTablePath())) {
+    runs.insert(row.id);
+    EXPECT_EQ(registered.count(row.id), 1u) << "run table line " << row.line << ": ID " << row.id
+                                            << " is not registered";
+  }
+  for (const auto& [id, scheme] : registered) {
+    EXPECT_EQ(runs.count(id), 1u) << "ID " << id << " (" << scheme.name << ") has no nandhost run row";
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "tests/bbm/skip/skip_style_util.h"
@@ -176,6 +177,54 @@ TEST(ReservedAreaPlanner, NoDataFlagsAndOneCommit) {
   AddFlags(want, 2045, 2047, 0);
   EXPECT_EQ(ProgramFlags(h), want);
   EXPECT_EQ(h.Host().BlockFlagCommits(), before + 1);
+}
+
+// A pool of the socket's own (below a block the scheme keeps for itself)
+// and the point where each walk stopped.
+TEST(ReservedAreaPlanner, SocketPoolAndStopPoint) {
+  SchemeHarness h(ThinDevice());
+  BadBlockMgr& s = h.Create(1);
+  ASSERT_FALSE(h.PowerUp({{{}, {10, 2007, 2047}, {5, 2044, 2045}, {}}}));
+  ReservedAreaPlanner plan(s);
+  plan.Configure({{}, {2006, 40}, ReplaceOrder::kBottomUp, 2006});
+  EXPECT_TRUE(plan.PlanSocket(0));
+  EXPECT_EQ(plan.StopPoint(0), 2006u);  // nothing taken
+  EXPECT_TRUE(plan.PlanSocket(1));
+  EXPECT_EQ(plan.Translate(1, 10), 2006u);
+  EXPECT_EQ(plan.StopPoint(1), 2007u);  // the next one looked at, listed or not
+
+  plan.Configure({{}, {}, ReplaceOrder::kTopDown, 0xFFFFFFFFu});
+  EXPECT_TRUE(plan.PlanSocket(2, {2040, 6}));  // 2045 down to 2040
+  EXPECT_EQ(plan.Translate(2, 5), 2043u);
+  EXPECT_EQ(plan.Translate(2, 2044), 2042u);
+  EXPECT_EQ(plan.Translate(2, 2045), 2041u);
+  EXPECT_EQ(plan.StopPoint(2), 2040u);
+  EXPECT_FALSE(plan.PlanSocket(2, {2043, 3}));  // 2045 and 2044 listed
+  EXPECT_FALSE(plan.Planned(2));
+  EXPECT_EQ(plan.StopPoint(2), 2042u);  // past the pool
+}
+
+// Flags in the order a scheme needs them: the erase flag before each
+// no-data flag, and no commit until the scheme has set its own.
+TEST(ReservedAreaPlanner, EraseThenNoDataWithoutCommit) {
+  SchemeHarness h(ThinDevice());
+  BadBlockMgr& s = h.Create(1);
+  const uint32_t before = h.Host().BlockFlagCommits();
+  const size_t first = h.Host().BlockFlagSets().size();
+  ReservedAreaPlanner::Settings settings;
+  settings.no_data = {2046, 2};
+  settings.erase_no_data = true;
+  ReservedAreaPlanner plan(s);
+  plan.Configure(settings);
+  plan.SetNoDataFlags();
+  EXPECT_EQ(h.Host().BlockFlagCommits(), before);
+  std::vector<std::array<uint32_t, 3>> got;
+  const auto& calls = h.Host().BlockFlagSets();
+  for (size_t k = first; k < calls.size(); ++k)
+    got.push_back({calls[k].kind, calls[k].block, calls[k].flag});
+  const std::vector<std::array<uint32_t, 3>> want = {
+      {0, 2046, 1}, {1, 2046, 0}, {0, 2047, 1}, {1, 2047, 0}};
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace
