@@ -57,6 +57,7 @@ const Row kSchemeTable[] = {
     {160, "Multi-Partition w NFC an BBT", "BBMgr_NFC_GMPF_LinBBT"},
     {166, "Skip HCC EFFS", "BBMgr_Skip_HCC_EFFS"},
     {169, "PAN No Map Config style", "BBMgr_PAN_No_Map_Config"},
+    {173, "Generic MPF NFC_IMX_ECC & BBT", "BBMgr_GMPF_NFC_IMX_ECC_BBT"},
     {176, "Skip bad blocks MLC4", "BBMgr_Skip_MLC4"},
     {181, "Skip with Atmel BBM Largepage", "BBMgr_Skip_Atmel_Largepage"},
     {186, "Skip bad blocks MLC5", "BBMgr_Skip_MLC5"},
@@ -66,6 +67,7 @@ const Row kSchemeTable[] = {
     {203, "Mixed style Multiple Partition", "BBMgr_PhoenixSkipType"},
     {209, "Block 0 Only", "BBMgr_Block0Only"},
     {217, "Qualcomm Multiple Partition style", "BBMgr_Skip_MPF_OMAP"},
+    {220, "Generic MPF NFC_IMX35_ECC & BBT", "BBMgr_GMPF_NFC_IMX35_BBT"},
     {221, "Harman Multiple Partition V2 style", "BBMgr_HarmanMPF_V2"},
 };
 
