@@ -32,6 +32,8 @@ const Row kSchemeTable[] = {
     {21, "1000 Logical Block Skip", "BBMgr_1000_Logical_Block_Skip"},
     {23, "Thales Navigation Skip", "BBMgr_Thales_Nav_Skip"},
     {26, "Qualcomm Multiple Partition style", "BBMgr_QualcommMPF"},
+    {28, "Samsung GBBM2_UPCB", "BBMgr_GBBM2_UPCB"},
+    {33, "Samsung GBBM2", "BBMgr_GBBM2"},
     {39, "Skip PalmOne", "BBMgr_Skip_PalmOne"},
     {43, "Qualcomm MSM EFS Skip", "BBMgr_QualcommSkipEFS"},
     {53, "Techsonic Mode4 style", "BBMgr_MODE4"},
