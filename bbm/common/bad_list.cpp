@@ -2,6 +2,13 @@
 
 namespace bbm {
 
+BadListView BadListView::OfBlocks(const uint32_t* blocks, uint32_t listed) {
+  BadListView view;
+  view.m_blocks = blocks;
+  view.m_listed = blocks != nullptr ? listed : 0;
+  return view;
+}
+
 BadListView BadListView::OfSocket(const BadBlockMgr& scheme, uint32_t socket) {
   return BadListView(scheme.m_bad_blks[socket], scheme.m_bad_blks_listed[socket]);
 }

@@ -18,8 +18,7 @@ class BadListView {
   BadListView(const BadBlockMgr::BadBlkTable* list, uint32_t listed)
       : m_list(list), m_listed(list != nullptr ? listed : 0) {}
   // A plain list of block numbers (a scheme's converted copy of a list).
-  BadListView(const uint32_t* blocks, uint32_t listed)
-      : m_blocks(blocks), m_listed(blocks != nullptr ? listed : 0) {}
+  static BadListView OfBlocks(const uint32_t* blocks, uint32_t listed);
   // Socket s's list of the scheme: the first m_bad_blks_listed[s] entries.
   static BadListView OfSocket(const BadBlockMgr& scheme, uint32_t socket);
   // The highest block at or below `top` that none of the four lists

@@ -46,12 +46,12 @@ TEST(BadListView, AnswersHoldForAnyOrder) {
   EXPECT_EQ(bbm::BadListView(nullptr, 0).FirstGoodRun(0xFFFFFFFEu, 2), 0xFFFFFFFFu);
   const auto t = Table({0, 1});
   EXPECT_EQ(bbm::BadListView(t.data(), 2).PrevGood(1), 0xFFFFFFFFu);
-  EXPECT_EQ(bbm::BadListView(static_cast<const BadBlockMgr::BadBlkTable*>(nullptr), 5).Size(), 0u);
+  EXPECT_EQ(bbm::BadListView(nullptr, 5).Size(), 0u);
 }
 
 TEST(BadListView, PlainBlockListsAndTheHighestBlockNoListHolds) {
   const uint32_t converted[] = {2016, 15, 9};
-  const bbm::BadListView plain(converted, 3);
+  const bbm::BadListView plain = bbm::BadListView::OfBlocks(converted, 3);
   EXPECT_TRUE(plain.Contains(15));
   EXPECT_EQ(plain.NextGood(15), 16u);
   EXPECT_EQ(plain.CountInRange(10, 2016), 2u);
@@ -59,7 +59,7 @@ TEST(BadListView, PlainBlockListsAndTheHighestBlockNoListHolds) {
   const auto b = Table({30});
   const uint32_t c[] = {28};
   const bbm::BadListView lists[4] = {bbm::BadListView(a.data(), 2), bbm::BadListView(b.data(), 1),
-                                     bbm::BadListView(c, 1), bbm::BadListView()};
+                                     bbm::BadListView::OfBlocks(c, 1), bbm::BadListView()};
   EXPECT_EQ(bbm::BadListView::HighestUnlistedInAll(lists, 31), 27u);
   EXPECT_EQ(bbm::BadListView::HighestUnlistedInAll(lists, 27), 27u);
   const auto all = Table({1, 0});
