@@ -27,9 +27,11 @@
 // first die when none is selected, which then notes it), and a read
 // returns what the selected dies drive (ANDed when several drive).
 //
-// Page state machine (accelerated versions). Control 0x100 programs a page,
-// 0x200/0x400 compare one, 0x10000 resets. The chosen page buffer and
-// address slot are the first or the second by bit 29 of the length word.
+// Page state machine (accelerated versions; page_state_machine.cpp, bits
+// named in fpga_layout.h). The control register's commands program a page
+// (kCmdProgram), compare one (kCmdCompareFirst, kCmdCompareNext) or reset
+// (kCmdReset). The chosen page buffer and address slot are the first or
+// the second by the length word's kStartSecond.
 // A command runs at once against the chips; the status then reads busy
 // (bit 0) for `sm_busy_polls` reads before it settles: 0, or bits 4-7 for
 // DUTs that never became ready. Results (compare result, bit errors) stay
@@ -174,7 +176,8 @@ class FpgaController : public ProgrammerRegisters {
   uint32_t BramRead(uint32_t addr, unsigned width) const;
   void BramWrite(uint32_t addr, unsigned width, uint32_t value);
 
-  // State machine.
+  // State machine (page_state_machine.cpp).
+  uint32_t& SmRegRef(uint32_t offset);
   bool Accelerated() const;
   void SmControl(uint32_t value);
   void SmReset();
