@@ -19,6 +19,15 @@ namespace {
 
 constexpr bool kHostLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
+// Four 16-bit units as the host holds them in memory, turned into their
+// bus byte order (upper byte first in memory): a byte swap within each
+// unit on a little-endian host.
+uint64_t BusOrderUnits(uint64_t four) {
+  if (!kHostLittleEndian) return four;
+  constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+  return ((four >> 8) & kLow) | ((four & kLow) << 8);
+}
+
 bool AllOnes(const uint8_t* bytes, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     if (bytes[i] != 0xFF) return false;
@@ -560,18 +569,66 @@ void NandChip::Program() {
     }
   }
   if (RegisterAllOnes()) return;
-  uint8_t* page = otp_mode_ ? OtpPage(row) : PageCopy(row);
+  if (otp_mode_) {
+    uint8_t* page = OtpPage(row);
+    AndRegisterInto(page, page);
+    return;
+  }
+  // An erased page takes the register as it is.
+  const uint8_t* old = ArrayPage(row);
+  uint8_t* page = scratch_.data();
+  if (old == nullptr) {
+    CopyRegisterInto(page);
+  } else {
+    AndRegisterInto(old, page);
+  }
+  PutPage(row, page);
+}
+
+// The page register in bus byte order (unit n: bytes 2n, 2n + 1, upper
+// first), four units at a time.
+void NandChip::CopyRegisterInto(uint8_t* page) const {
   const uint16_t* reg = page_reg_.data();
   const uint32_t units = page_units_;
-  if (unit_bytes_ == 2) {
-    for (uint32_t i = 0; i < units; ++i) {
-      page[2 * i] &= static_cast<uint8_t>(reg[i] >> 8);
-      page[2 * i + 1] &= static_cast<uint8_t>(reg[i]);
-    }
-  } else {
-    for (uint32_t i = 0; i < units; ++i) page[i] &= static_cast<uint8_t>(reg[i]);
+  if (unit_bytes_ != 2) {
+    for (uint32_t i = 0; i < units; ++i) page[i] = static_cast<uint8_t>(reg[i]);
+    return;
   }
-  if (!otp_mode_) PutPage(row, page);
+  uint32_t i = 0;
+  for (; i + 4 <= units; i += 4) {
+    uint64_t four;
+    std::memcpy(&four, reg + i, 8);
+    four = BusOrderUnits(four);
+    std::memcpy(page + 2 * i, &four, 8);
+  }
+  for (; i < units; ++i) {
+    page[2 * i] = static_cast<uint8_t>(reg[i] >> 8);
+    page[2 * i + 1] = static_cast<uint8_t>(reg[i]);
+  }
+}
+
+// `old` ANDed with the page register into `page` (which may be `old`),
+// four units at a time.
+void NandChip::AndRegisterInto(const uint8_t* old, uint8_t* page) const {
+  const uint16_t* reg = page_reg_.data();
+  const uint32_t units = page_units_;
+  if (unit_bytes_ != 2) {
+    for (uint32_t i = 0; i < units; ++i) page[i] = static_cast<uint8_t>(old[i] & reg[i]);
+    return;
+  }
+  uint32_t i = 0;
+  for (; i + 4 <= units; i += 4) {
+    uint64_t four;
+    uint64_t stored;
+    std::memcpy(&four, reg + i, 8);
+    std::memcpy(&stored, old + 2 * i, 8);
+    stored &= BusOrderUnits(four);
+    std::memcpy(page + 2 * i, &stored, 8);
+  }
+  for (; i < units; ++i) {
+    page[2 * i] = static_cast<uint8_t>(old[2 * i] & (reg[i] >> 8));
+    page[2 * i + 1] = static_cast<uint8_t>(old[2 * i + 1] & reg[i]);
+  }
 }
 
 void NandChip::Erase() {

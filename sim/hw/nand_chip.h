@@ -431,6 +431,8 @@ class NandChip {
   void FreeBlockPages(uint32_t block);
   void ApplyMark(uint32_t block);
   void ReadInto(const uint8_t* src);
+  void CopyRegisterInto(uint8_t* page) const;
+  void AndRegisterInto(const uint8_t* old, uint8_t* page) const;
   bool RegisterAllOnes() const;
 
   NandChipConfig config_;
