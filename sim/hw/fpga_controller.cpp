@@ -1,5 +1,7 @@
 #include "sim/hw/fpga_controller.h"
 
+#include <algorithm>
+
 #include "sim/hw/fpga_layout.h"
 #include "sim/hw/nand_chip.h"
 
@@ -59,6 +61,7 @@ bool FpgaController::DutEnabled(unsigned dut) const { return ((Dut() >> (12 + du
 
 void FpgaController::SetWiring(const AdapterWiring& wiring) {
   wiring_ = wiring;
+  PlanStale();
   for (auto& dies : dies_)
     if (!dies.empty()) dies.front().ce_pin = wiring.ce_pin;
   UpdateChipEnables();
@@ -68,12 +71,14 @@ void FpgaController::SetChip(unsigned dut, NandChip* chip) {
   dies_[dut].clear();
   if (chip != nullptr) dies_[dut].push_back({chip, wiring_.ce_pin, true});
   single_[dut] = chip;
+  PlanStale();
   UpdateChipEnables();
 }
 
 void FpgaController::AddDie(unsigned dut, NandChip* chip, uint32_t ce_pin) {
   dies_[dut].push_back({chip, ce_pin, true});
   single_[dut] = dies_[dut].size() == 1 ? chip : nullptr;
+  PlanStale();
   UpdateChipEnables();
 }
 
@@ -202,31 +207,47 @@ bool FpgaController::RunDutUntilIdle(unsigned dut) {
   return idle;
 }
 
-void FpgaController::GangWrite(uint16_t value) {
-  ++gang_writes_;
-  const Cycle cycle = ProcessorCycle();
-  const bool per_dut = (Selector(kSelDataEn) & kPerDutDataAll) == kPerDutDataAll;
+void FpgaController::MakePlan() {
+  GangPlan plan;
+  plan.epoch = SelectorEpoch();
+  plan.cycle = ProcessorCycle();
+  plan.per_dut = (Selector(kSelDataEn) & kPerDutDataAll) == kPerDutDataAll;
+  plan.per_socket = (Selector(kSelLegacy) & kPerSocketCompare) != 0;
   const unsigned enabled = EnabledDutMask();
+  bool single = true;
   for (unsigned n = 0; n < 4; ++n) {
     if (((enabled >> n) & 1u) == 0) continue;
-    const uint16_t v = per_dut ? static_cast<uint16_t>(Selector(kSelDutData0 + n)) : value;
-    ChipWrite(n, cycle, v);
+    plan.dut[plan.count] = n;
+    plan.chip[plan.count] = single_[n];
+    plan.own[plan.count] = static_cast<uint16_t>(Selector(kSelDutData0 + n));
+    if (single_[n] == nullptr) single = false;
+    ++plan.count;
   }
+  plan.data_run = plan.cycle == Cycle::kData && !plan.per_dut && single;
+  plan_ = plan;
+}
+
+void FpgaController::GangWrite(uint16_t value) {
+  ++gang_writes_;
+  const GangPlan& plan = Plan();
+  if (plan.data_run) {
+    for (unsigned k = 0; k < plan.count; ++k) plan.chip[k]->WriteData(value);
+    return;
+  }
+  for (unsigned k = 0; k < plan.count; ++k) ChipWrite(plan.dut[k], plan.cycle, plan.per_dut ? plan.own[k] : value);
 }
 
 uint16_t FpgaController::GangRead() {
   ++gang_reads_;
-  const bool per_socket = (Selector(kSelLegacy) & kPerSocketCompare) != 0;
-  const unsigned enabled = EnabledDutMask();
+  const GangPlan& plan = Plan();
+  const auto care = static_cast<uint16_t>(~compare_mask_);
   uint16_t flags = 0;
-  for (unsigned n = 0; n < 4; ++n) {
-    if (((enabled >> n) & 1u) == 0) continue;
-    const uint16_t v = ChipRead(n);
-    SetSelector(kSelDutRead0 + n, v);
-    const uint16_t expected =
-        per_socket ? static_cast<uint16_t>(Selector(kSelDutData0 + n)) : compare_value_;
-    if (((v ^ expected) & static_cast<uint16_t>(~compare_mask_)) != 0)
-      flags = static_cast<uint16_t>(flags | (1u << n));
+  for (unsigned k = 0; k < plan.count; ++k) {
+    const unsigned n = plan.dut[k];
+    const uint16_t v = plan.chip[k] != nullptr ? plan.chip[k]->ReadData() : DiesRead(n);
+    LatchSelector(kSelDutRead0 + n, v);
+    const uint16_t expected = plan.per_socket ? plan.own[k] : compare_value_;
+    if (((v ^ expected) & care) != 0) flags = static_cast<uint16_t>(flags | (1u << n));
   }
   return flags;
 }
@@ -234,7 +255,7 @@ uint16_t FpgaController::GangRead() {
 uint16_t FpgaController::SingleRead() {
   const unsigned dut = ReadDut();
   const uint16_t v = ChipRead(dut);
-  SetSelector(kSelDutRead0 + dut, v);
+  LatchSelector(kSelDutRead0 + dut, v);
   return v;
 }
 
@@ -318,6 +339,23 @@ void FpgaController::BramWrite(uint32_t addr, unsigned width, uint32_t value) {
     const uint32_t mask = WidthMask(width) << shift;
     word = Hold(addr & ~3u, (word & ~mask) | ((value << shift) & mask));
   }
+}
+
+void FpgaController::WriteBlock32(uint32_t addr, const uint32_t* words, size_t count) {
+  const uint32_t off = addr - addr::kFpgaBase;
+  const uint32_t first = ((off - kBramOff) & (kBramBytes - 1)) / 4;
+  const bool in_bram = off >= kBramOff && (off & 3u) == 0 && first + count <= kBramBytes / 4;
+  if (logging_ || !in_bram) {
+    BusDevice::WriteBlock32(addr, words, count);
+    return;
+  }
+  bram_writes_ += count;
+  uint32_t* target = bram_.data() + first;
+  if (faults_.stuck_low.empty() && faults_.stuck_high.empty()) {
+    std::copy(words, words + count, target);
+    return;
+  }
+  for (size_t k = 0; k < count; ++k) target[k] = Hold(addr + 4 * static_cast<uint32_t>(k), words[k]);
 }
 
 uint32_t FpgaController::OtherRead(uint32_t addr, unsigned width) {
