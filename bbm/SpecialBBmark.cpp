@@ -132,13 +132,18 @@ void SpecialBBmarkSetFixed(BadBlockMgr& scheme, uint16_t* record, const SpecialB
   for (; codes->index != 0xFFFF; ++codes) record[codes->index] = codes->code;
 }
 
-void SpecialBBmarkSetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries) {
+const char* const kSpecialBBmarkWidthText = "device data width specified neither 16 nor 8!?";
+
+namespace {
+
+void SetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries, bool readMasks,
+                  const char* widthError) {
   uint32_t valid = 0;
   uint32_t offset = 0;
   uint32_t masks = 0;
   scheme.SFValueGetOptional("Special BB Mark Valid", &valid);
   scheme.SFValueGetOptional("Bad Block Marker Offset", &offset);
-  scheme.SFValueGetOptional("Bad Block Mark Masks", &masks);
+  if (readMasks) scheme.SFValueGetOptional("Bad Block Mark Masks", &masks);
   if (valid != 0 && (offset + 1 >= entries || offset >= scheme.m_spare_size)) {
     scheme.RaiseError(LM_ERR_CONFIG, "Bad Block Marker Offset is out of range.");
   }
@@ -159,6 +164,16 @@ void SpecialBBmarkSetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t e
     record[0] = code;
     if (smallPage) record[5] = code;
   } else {
-    scheme.RaiseError(LM_ERR_CONFIG, kSpecialBBmarkWidthError);
+    scheme.RaiseError(LM_ERR_CONFIG, widthError);
   }
+}
+
+}  // namespace
+
+void SpecialBBmarkSetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries) {
+  SetUserCodes(scheme, record, entries, true, kSpecialBBmarkWidthError);
+}
+
+void SpecialBBmarkSetUserCodesNoMasks(BadBlockMgr& scheme, uint16_t* record, uint32_t entries) {
+  SetUserCodes(scheme, record, entries, false, kSpecialBBmarkWidthText);
 }

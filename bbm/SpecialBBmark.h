@@ -119,3 +119,8 @@ void SpecialBBmarkSetFixed(BadBlockMgr& scheme, uint16_t* record, const SpecialB
 // With Valid, an Offset that is not below both entries - 1 (the end code)
 // and the spare units of a page raises 553.
 void SpecialBBmarkSetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries);
+
+// The same codes without "Bad Block Mark Masks" (never read), as the i.MX
+// DPS schemes set them; another bus raises 553 with kSpecialBBmarkWidthText.
+extern const char* const kSpecialBBmarkWidthText;
+void SpecialBBmarkSetUserCodesNoMasks(BadBlockMgr& scheme, uint16_t* record, uint32_t entries);

@@ -38,8 +38,46 @@ struct PartitionSet;
 // below its start, or below the device end for an unused partition. The
 // walk takes used partitions in block order, none after an unused one
 // (PartitionSetCheckLayout with `contiguous`).
+//
+// `GAP_FLAGS_ONE_COMMIT` is the walk's other form: no tail behind a used
+// last partition, and one BlockFlagsCommit after the whole walk instead of
+// one per visit.
+enum GAP_FLAGS_E : uint32_t {
+  GAP_FLAGS_COMMIT_EACH = 0,
+  GAP_FLAGS_ONE_COMMIT = 1,
+};
 void PartitionGapFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_t devBlocks,
-                       uint32_t* gapBlocks);
+                       uint32_t* gapBlocks, GAP_FLAGS_E form = GAP_FLAGS_COMMIT_EACH);
+
+// The flags of the page-addressed partition schemes, then one commit:
+//   1. (SMP_FLAGS_BOOT_AREA only) partition 0 is a boot area: its blocks
+//      start .. end - 1 get the data flag (increasing), its end block the
+//      no-data flag;
+//   2. reserve flags: for each partition from the last down to the first
+//      (down to index 1 with a boot area), its reserve, end - (start +
+//      length - 1) blocks, gets the no-data flag from the end block down;
+//   3. (SMP_FLAGS_ALL only) every block below the first partition,
+//      between two partitions and after the last gets the no-data flag, in
+//      increasing order.
+// reserve[p] (may be null) receives partition p's reserve (0 for a boot
+// area). The partitions lie in block order without overlap
+// (PartitionSetCheckLayout).
+enum SMP_FLAGS_E : uint32_t {
+  SMP_FLAGS_ALL = 0,        // reserve and outside flags
+  SMP_FLAGS_NO_OUTSIDE = 1,  // reserve flags only
+  SMP_FLAGS_BOOT_AREA = 2,  // boot area, reserve flags of the others
+};
+void PartitionReserveFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_t devBlocks,
+                           SMP_FLAGS_E form, uint32_t* reserve);
+
+// The flags of an image whose data begin `offsetBlocks` blocks in, then one
+// commit: blocks 0 .. offsetBlocks - 1 get the no-data flag (increasing),
+// then every device block k, in increasing order, that lies below the
+// offset or in no partition's data window start + offset .. start + length
+// + offset - 1 (signed comparisons, every partition of the set, used or
+// not).
+void PartitionWindowFlags(FlashProgAPI* api, const bbm::PartitionSet& set, uint32_t devBlocks,
+                          uint32_t offsetBlocks);
 
 // Every device block first gets the no-data flag (increasing order), then
 // the data blocks of each used partition, in partition order, get the data

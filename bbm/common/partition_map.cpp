@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "LM_Phapi.h"
+#include "bbm/SpecialBBmark.h"
 
 namespace bbm {
 
@@ -16,18 +17,29 @@ uint32_t Stored(const PartitionMapRules& rules, uint32_t candidate) {
                                     : candidate;
 }
 
-// Counts the partition's bad blocks and fails the socket when they exceed
-// its spare blocks; true when the host answered 0.
-bool CountAndCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p, uint32_t s,
-                   const BadListView& list, uint32_t* bad, const PartitionMapRules& rules) {
-  *bad = list.CountInRange(set.start[p], set.end[p]);
-  const uint32_t limit = rules.maxBad != nullptr ? rules.maxBad[p] : set.size[p] - set.length[p];
-  if (*bad <= limit) return false;
+// Writes `line` to the event log and fails socket s; true when the host
+// answered 0 (no socket left).
+bool FailSocket(BadBlockMgr& scheme, uint32_t s, const char* line) {
+  scheme.EventLog(line);
+  return scheme.m_flashapi_p->SocketFail(6, 1u << s, 0, 1) == 0;
+}
+
+// The not-enough line of partition p on socket s, and the socket failed.
+bool FailPartition(BadBlockMgr& scheme, const PartitionMapRules& rules, uint32_t p, uint32_t s) {
   char line[96];
   snprintf(line, sizeof line, rules.notEnough, static_cast<int>(p),
            static_cast<int>(BadBlockMgr::SocketNumChange(s + 1)));
-  scheme.EventLog(line);
-  return scheme.m_flashapi_p->SocketFail(6, 1u << s, 0, 1) == 0;
+  return FailSocket(scheme, s, line);
+}
+
+// Partition 0 of a firstInPlace walk: its blocks never move.
+void MapInPlace(const PartitionSet& set, const BadListView& list, uint32_t* map,
+                const PartitionMapRules& rules) {
+  for (uint32_t L = set.start[0]; L < set.end[0]; ++L) {
+    if (L < rules.candidateBack) continue;
+    const uint32_t phys = L - rules.candidateBack;
+    map[L] = list.Contains(phys) ? kPartUnused : Stored(rules, phys);
+  }
 }
 
 void Walk(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p, const BadListView& list,
@@ -36,20 +48,73 @@ void Walk(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p, const BadLis
   if (end >= scheme.m_dev_blocks) scheme.RaiseError(LM_ERR_ASSERT, rules.endAssert);
   const uint32_t first = set.start[p] - (rules.logicalBack != nullptr ? rules.logicalBack[p] : 0);
   if (static_cast<int32_t>(first) < 0) scheme.RaiseError(LM_ERR_ASSERT, rules.startAssert);
-  uint32_t candidate = set.start[p] - rules.candidateBack;
+  const int64_t start = set.start[p];
+  int64_t candidate = start - static_cast<int64_t>(rules.candidateBack);
   for (uint32_t L = first; L <= end; ++L) {
     if (L >= rules.pairFirst && L < rules.pairLast && L < end) {
-      while (list.Contains(candidate) || list.Contains(candidate + 1)) candidate += 2;
-      map[L] = Stored(rules, candidate);
-      map[L + 1] = Stored(rules, candidate + 1);
+      while (list.Contains(static_cast<uint32_t>(candidate)) ||
+             list.Contains(static_cast<uint32_t>(candidate + 1))) {
+        candidate += 2;
+      }
+      map[L] = Stored(rules, static_cast<uint32_t>(candidate));
+      map[L + 1] = Stored(rules, static_cast<uint32_t>(candidate + 1));
       candidate += 2;
       ++L;
       continue;
     }
-    candidate = list.NextGood(candidate);
-    map[L] = Stored(rules, candidate);
+    // Below the start a candidate is taken as it comes; below block 0 it
+    // is none.
+    if (candidate >= start) candidate = list.NextGood(static_cast<uint32_t>(candidate));
+    map[L] = candidate < 0 ? kPartUnused : Stored(rules, static_cast<uint32_t>(candidate));
     ++candidate;
   }
+}
+
+// The fit test: partition p's last data block maps inside what its data
+// may reach.
+bool Fits(const PartitionSet& set, uint32_t p, const uint32_t* map,
+          const PartitionMapRules& rules) {
+  if (set.length[p] == 0) return true;
+  const uint64_t first =
+      static_cast<uint64_t>(set.start[p]) - (rules.logicalBack != nullptr ? rules.logicalBack[p] : 0);
+  const uint64_t last = first + set.length[p] - 1;
+  if (last > set.end[p]) return false;
+  const uint32_t limit = rules.fitEnd != nullptr ? rules.fitEnd[p] : set.end[p];
+  return map[last] != kPartUnused && map[last] <= limit;
+}
+
+// One socket's map; true when a SocketFail answer said no socket is left.
+bool BuildSocket(BadBlockMgr& scheme, const PartitionSet& set, uint32_t s, uint32_t* map,
+                 uint32_t* bad, const PartitionMapRules& rules) {
+  for (uint32_t b = 0; b < scheme.m_dev_blocks; ++b) {
+    map[b] = rules.fill == MAP_FILL_IDENTITY ? b : kPartUnused;
+  }
+  for (uint32_t p = 0; p < set.count; ++p) bad[p] = 0;
+  const BadListView list =
+      rules.lists != nullptr ? rules.lists[s] : BadListView::OfSocket(scheme, s);
+  bool noSocketLeft = false;
+  for (uint32_t p = 0; p < set.count; ++p) {
+    if (!set.Used(p)) continue;
+    if (p == 0 && rules.firstInPlace) {
+      MapInPlace(set, list, map, rules);
+      continue;
+    }
+    bad[p] = list.CountInRange(set.start[p], set.end[p]);
+    const uint32_t limit = rules.maxBad != nullptr ? rules.maxBad[p] : set.size[p] - set.length[p];
+    const bool shortOfBlocks = bad[p] > limit;
+    if (shortOfBlocks && FailPartition(scheme, rules, p, s)) noSocketLeft = true;
+    if (rules.requiredGood != kPartUnused && list.Contains(rules.requiredGood)) {
+      char line[96];
+      snprintf(line, sizeof line, rules.requiredGoodLine,
+               static_cast<int>(BadBlockMgr::SocketNumChange(s + 1)));
+      if (FailSocket(scheme, s, line)) noSocketLeft = true;
+    }
+    Walk(scheme, set, p, list, map, rules);
+    if (rules.fitCheck && !shortOfBlocks && !Fits(set, p, map, rules) && FailPartition(scheme, rules, p, s)) {
+      noSocketLeft = true;
+    }
+  }
+  return noSocketLeft;
 }
 
 }  // namespace
@@ -70,25 +135,29 @@ void PartitionMapsFree(BadBlockMgr& scheme, uint32_t* maps[4]) {
   for (uint32_t s = 0; s < BadBlockMgr::kSockets; ++s) scheme.HostFree(maps[s]);
 }
 
+void PartitionMapsAndRecordAlloc(BadBlockMgr& scheme, uint32_t* maps[4], uint16_t** record,
+                                 const MarkRecordRule& rule) {
+  PartitionMapsAlloc(scheme, maps);
+  if (*record != nullptr) return;
+  const uint32_t entries = rule.entries(scheme);
+  *record = SpecialBBmarkAlloc(scheme, entries);
+  rule.fill(scheme, *record, entries);
+}
+
 bool PartitionMapsBuild(BadBlockMgr& scheme, const PartitionSet& set, uint32_t* const maps[4],
                         uint32_t* partBad, uint32_t stride, const PartitionMapRules& rules) {
   bool noSocketLeft = false;
   for (uint32_t s = 0; s < BadBlockMgr::kSockets; ++s) {
-    uint32_t* map = maps[s];
-    for (uint32_t b = 0; b < scheme.m_dev_blocks; ++b) {
-      map[b] = rules.fill == MAP_FILL_IDENTITY ? b : kPartUnused;
-    }
-    uint32_t* bad = partBad + s * stride;
-    for (uint32_t p = 0; p < set.count; ++p) bad[p] = 0;
-    const BadListView list =
-        rules.lists != nullptr ? rules.lists[s] : BadListView::OfSocket(scheme, s);
-    for (uint32_t p = 0; p < set.count; ++p) {
-      if (!set.Used(p)) continue;
-      if (CountAndCheck(scheme, set, p, s, list, &bad[p], rules)) noSocketLeft = true;
-      Walk(scheme, set, p, list, map, rules);
-    }
+    if (BuildSocket(scheme, set, s, maps[s], partBad + s * stride, rules)) noSocketLeft = true;
   }
   return noSocketLeft;
+}
+
+bool PartitionNotifyAndBuild(BadBlockMgr& scheme, const PartitionSet& set,
+                             uint32_t* const maps[4], uint32_t* partBad, uint32_t stride,
+                             const PartitionMapRules& rules) {
+  if (scheme.BadBlockMgr::BadBlocksReadNotify()) return true;
+  return PartitionMapsBuild(scheme, set, maps, partBad, stride, rules);
 }
 
 void PartitionMapsTranslate(const BadBlockMgr& scheme, uint32_t* const maps[4], uint32_t logical,

@@ -22,9 +22,14 @@
 //      candidate physical blocks from start on that are not listed bad, one
 //      each (in a pair range two adjacent good blocks each). Every candidate
 //      is tested against the socket's whole list, so the result is the
-//      merge of a sorted list and also right on any list. The last logical
-//      blocks of a partition with bad blocks map past its end; they carry
-//      the no-data flag.
+//      merge of a sorted list and also right on any list. Candidates below
+//      the start (a walk that begins below it) are taken as they come: a
+//      listed block there neither counts nor moves the data. The last
+//      logical blocks of a partition with bad blocks map past its end; they
+//      carry the no-data flag;
+//   5. with the fit test, a partition whose last data block maps past the
+//      block its data may reach (a pair walk can give up good blocks the
+//      count does not see) fails the socket as in 2, once per partition.
 #pragma once
 
 #include <cstdint>
@@ -53,19 +58,43 @@ struct PartitionMapRules {
   // Per partition: the first logical block lies this far below the start;
   // null: logical blocks begin at the start.
   const uint32_t* logicalBack = nullptr;
-  // The first candidate lies this far below the start.
+  // The first candidate lies this far below the start (candidates below
+  // block 0 store 0xFFFFFFFF).
   uint32_t candidateBack = 0;
   // The value stored for a candidate (a renumbering); null: the candidate.
   uint32_t (*transform)(uint32_t candidate, const void* context) = nullptr;
   const void* transformContext = nullptr;
-  // Logical blocks pairFirst .. pairLast take two adjacent good candidates
-  // per two logical blocks.
+  // Logical blocks pairFirst .. pairLast (an even count) take two adjacent
+  // good candidates per two logical blocks. The range applies in every
+  // partition whose walk reaches it: a scheme that pairs inside one
+  // partition sets it only when that partition holds the whole range.
   uint32_t pairFirst = kPartUnused;
   uint32_t pairLast = 0;
+  // The fit test after each partition's walk: its last data block (first
+  // logical block + length - 1) must map at or below fitEnd[p] (null: the
+  // partition's end).
+  bool fitCheck = false;
+  const uint32_t* fitEnd = nullptr;
+  // Partition 0 kept in place, neither counted nor checked: logical blocks
+  // start .. end - 1 map to themselves less candidateBack, 0xFFFFFFFF where
+  // that block is listed; the end block stays unmapped.
+  bool firstInPlace = false;
+  // A block every socket needs good: after each counted partition's check,
+  // a socket that lists it gets `requiredGoodLine` (socket number) and is
+  // failed as in step 2. 0xFFFFFFFF: none.
+  uint32_t requiredGood = kPartUnused;
+  const char* requiredGoodLine = nullptr;
   // Four per-socket lists to walk against; null: the scheme's own lists.
   const BadListView* lists = nullptr;
   const char* endAssert = "assert failed: endPart<m_dev_blocks";
   const char* startAssert = "assert failed: logBlock>=0";
+};
+
+// How a scheme's special bad-block mark record is sized and filled.
+struct MarkRecordRule {
+  uint32_t (*entries)(const BadBlockMgr& scheme);
+  // Fills a record that tests nothing yet.
+  void (*fill)(BadBlockMgr& scheme, uint16_t* record, uint32_t entries);
 };
 
 // Takes each missing table (m_dev_blocks entries) from the host, every
@@ -74,6 +103,10 @@ struct PartitionMapRules {
 void PartitionMapsAlloc(BadBlockMgr& scheme, uint32_t* maps[4]);
 // Returns every table to the host.
 void PartitionMapsFree(BadBlockMgr& scheme, uint32_t* maps[4]);
+// The maps (PartitionMapsAlloc) and, when *record is still null, the record
+// of the rule: taken from the host (553 without memory) and filled.
+void PartitionMapsAndRecordAlloc(BadBlockMgr& scheme, uint32_t* maps[4], uint16_t** record,
+                                 const MarkRecordRule& rule);
 
 // Rebuilds the four tables. partBad holds `stride` counters per socket
 // (u32[4][stride], stride >= set.count). True when the host answered a
@@ -81,6 +114,13 @@ void PartitionMapsFree(BadBlockMgr& scheme, uint32_t* maps[4]);
 bool PartitionMapsBuild(BadBlockMgr& scheme, const PartitionSet& set, uint32_t* const maps[4],
                         uint32_t* partBad, uint32_t stride,
                         const PartitionMapRules& rules = PartitionMapRules());
+
+// What a partition scheme's BadBlocksReadNotify does: the base check of
+// BadBlockMgr; when it passes, the maps rebuilt. True when the base check
+// or a SocketFail answer says no socket is left.
+bool PartitionNotifyAndBuild(BadBlockMgr& scheme, const PartitionSet& set,
+                             uint32_t* const maps[4], uint32_t* partBad, uint32_t stride,
+                             const PartitionMapRules& rules = PartitionMapRules());
 
 // phys[s] = maps[s][logical]. A logical block past the tables is error 40
 // (no text); tables not yet taken are error 32.

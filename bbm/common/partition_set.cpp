@@ -10,18 +10,18 @@ namespace {
 
 const char* const kFieldNames[] = {"Start", "End", "Length"};
 
-}  // namespace
-
-const char* const* QmpKeyNames(PARTITION_FIELD_E field) {
-  // Built once; the texts stay valid for the module's life.
-  static char text[3][kQmpPartitions][32];
-  static const char* names[3][kQmpPartitions];
+// The fixed key names of a family, built once; the texts stay valid for
+// the module's life.
+template <PARTITION_KEYS_E Keys, uint32_t Count>
+const char* const* FixedKeyNames(PARTITION_FIELD_E field) {
+  static char text[3][Count][32];
+  static const char* names[3][Count];
   static bool built = false;
   if (!built) {
     for (uint32_t f = 0; f < 3; ++f) {
-      for (uint32_t p = 0; p < kQmpPartitions; ++p) {
-        names[f][p] = PartitionKeyName(PARTITION_KEYS_QMP, p, static_cast<PARTITION_FIELD_E>(f),
-                                       text[f][p], sizeof text[f][p]);
+      for (uint32_t p = 0; p < Count; ++p) {
+        names[f][p] = PartitionKeyName(Keys, p, static_cast<PARTITION_FIELD_E>(f), text[f][p],
+                                       sizeof text[f][p]);
       }
     }
     built = true;
@@ -29,12 +29,40 @@ const char* const* QmpKeyNames(PARTITION_FIELD_E field) {
   return names[field <= PARTITION_FIELD_LENGTH ? field : PARTITION_FIELD_LENGTH];
 }
 
+}  // namespace
+
+const char* const* QmpKeyNames(PARTITION_FIELD_E field) {
+  return FixedKeyNames<PARTITION_KEYS_QMP, kQmpPartitions>(field);
+}
+
+const char* const* SmpKeyNames(PARTITION_FIELD_E field) {
+  return FixedKeyNames<PARTITION_KEYS_SMP, kSmpPartitions>(field);
+}
+
 const char* PartitionKeyName(PARTITION_KEYS_E keys, uint32_t p, PARTITION_FIELD_E field, char* buf,
                              size_t cap) {
-  const char* prefix = keys == PARTITION_KEYS_IMP ? "IMP" : "QMP";
+  const char* prefix = keys == PARTITION_KEYS_IMP   ? "IMP"
+                       : keys == PARTITION_KEYS_SMP ? "SMP"
+                                                    : "QMP";
   const unsigned number = keys == PARTITION_KEYS_QMP0 ? p : p + 1;
   snprintf(buf, cap, "%s Partition %u %s", prefix, number, kFieldNames[field]);
   return buf;
+}
+
+const char* PartitionCountKeyName(PARTITION_KEYS_E keys) {
+  return keys == PARTITION_KEYS_SMP ? "SMP Partition Number" : nullptr;
+}
+
+uint32_t PartitionCountRead(BadBlockMgr& scheme, PARTITION_KEYS_E keys, uint32_t min,
+                            uint32_t max, uint32_t line, const char* file) {
+  const char* name = PartitionCountKeyName(keys);
+  if (name == nullptr) scheme.RaiseError(LM_ERR_ASSERT, "assert failed: countKey", line, file);
+  uint32_t count = 0;
+  scheme.SFValueGetPrivate(name, &count, static_cast<uint16_t>(line), file);
+  if (count < min || count > max) {
+    scheme.RaiseError(LM_ERR_CONFIG, "Partition Number is invalid value.", line, file);
+  }
+  return count;
 }
 
 void PartitionRead(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p,
@@ -51,11 +79,23 @@ void PartitionRead(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p,
       scheme.SFValueGetOptional(name, targets[f]);
     }
   }
+  if (rule.unit > 1) {
+    const uint32_t unit = rule.unit;
+    set.start[p] /= unit;
+    set.end[p] = rule.endIsLastUnit ? (set.end[p] + 1) / unit - 1 : set.end[p] / unit;
+    set.length[p] = set.length[p] / unit + (set.length[p] % unit != 0 ? 1 : 0);
+  }
   set.size[p] = set.end[p] - set.start[p] + 1;
 }
 
 void PartitionEndCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p) {
   if (set.end[p] != kPartUnused && set.end[p] > scheme.m_dev_blocks) {
+    scheme.RaiseError(LM_ERR_CONFIG, "Partition End Address exceeds device size.");
+  }
+}
+
+void PartitionEndCheckStrict(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p) {
+  if (set.end[p] != kPartUnused && set.end[p] >= scheme.m_dev_blocks) {
     scheme.RaiseError(LM_ERR_CONFIG, "Partition End Address exceeds device size.");
   }
 }

@@ -10,7 +10,16 @@
 //   QMP    "QMP Partition <p+1> Start" / "End" / "Length", p = 0..15
 //   IMP    "IMP Partition <p+1> Start" / "End" / "Length", p = 0..15
 //   QMP0   "QMP Partition <p> Start" / "End" / "Length", numbered from 0
+//   SMP    "SMP Partition <p+1> Start" / "End" / "Length", p = 0..15 (or
+//          more), with the count key "SMP Partition Number"
 // A partition's three keys are read in the order Start, End, Length.
+//
+// Families whose values count smaller units than blocks (SMP: pages or
+// main-area bytes) are converted as they are read, `unit` units to a
+// block: start block = Start / unit, length = Length / unit rounded up,
+// end block = End / unit (End names a unit inside the last block) or
+// (End + 1) / unit - 1 (End names the last unit; an End below unit - 1
+// gives 0xFFFFFFFF). All in 32-bit arithmetic.
 #pragma once
 
 #include <cstddef>
@@ -22,11 +31,13 @@ namespace bbm {
 
 constexpr uint32_t kPartUnused = 0xFFFFFFFFu;
 constexpr uint32_t kQmpPartitions = 16;
+constexpr uint32_t kSmpPartitions = 28;
 
 enum PARTITION_KEYS_E : uint32_t {
   PARTITION_KEYS_QMP = 0,
   PARTITION_KEYS_IMP = 1,
   PARTITION_KEYS_QMP0 = 2,
+  PARTITION_KEYS_SMP = 3,
 };
 
 enum PARTITION_FIELD_E : uint32_t {
@@ -38,6 +49,9 @@ enum PARTITION_FIELD_E : uint32_t {
 // The 16 fixed QMP key names of one field ("QMP Partition 1 Start" to
 // "QMP Partition 16 Start"), for schemes that keep name arrays.
 const char* const* QmpKeyNames(PARTITION_FIELD_E field);
+// The 28 fixed SMP key names of one field ("SMP Partition 1 Start" to
+// "SMP Partition 28 Start").
+const char* const* SmpKeyNames(PARTITION_FIELD_E field);
 // Formats the key of partition p in a family into buf (cap bytes).
 const char* PartitionKeyName(PARTITION_KEYS_E keys, uint32_t p, PARTITION_FIELD_E field, char* buf,
                              size_t cap);
@@ -63,9 +77,24 @@ struct PartitionKeyRule {
   uint32_t defaultStart = kPartUnused;
   uint32_t defaultEnd = kPartUnused;
   uint32_t defaultLength = 0;
+  // Units to a block (see the top of the file); 1: the values are blocks.
+  uint32_t unit = 1;
+  // End names the partition's last unit rather than a unit of its last block.
+  bool endIsLastUnit = false;
 };
 
-// Reads partition p's Start, End and Length and sets its size. Missing
+// The count key of a family ("SMP Partition Number"); null for families
+// without one.
+const char* PartitionCountKeyName(PARTITION_KEYS_E keys);
+// Reads the family's mandatory count key (553 "Missing parameter: %s" with
+// the caller's line and file) and refuses, with 553 "Partition Number is
+// invalid value.", a count outside min..max.
+uint32_t PartitionCountRead(BadBlockMgr& scheme, PARTITION_KEYS_E keys, uint32_t min,
+                            uint32_t max, uint32_t line = __builtin_LINE(),
+                            const char* file = __builtin_FILE());
+
+// Reads partition p's Start, End and Length, converts them to blocks by
+// the rule's unit and sets its size. Missing
 // mandatory keys are raised with the caller's line and file.
 void PartitionRead(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p,
                    const PartitionKeyRule& rule, uint32_t line = __builtin_LINE(),
@@ -74,6 +103,9 @@ void PartitionRead(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p,
 // is not 0xFFFFFFFF and lies above the device's block count (an end equal
 // to it passes; the map building refuses it with error 32).
 void PartitionEndCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p);
+// The strict form: 553 with the same text when the end is not 0xFFFFFFFF
+// and lies at or above the device's block count (an end equal to it too).
+void PartitionEndCheckStrict(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p);
 // Every partition in index order: read, then the end check (used or not).
 void PartitionSetRead(BadBlockMgr& scheme, const PartitionSet& set, const PartitionKeyRule& rule,
                       uint32_t line = __builtin_LINE(), const char* file = __builtin_FILE());

@@ -4,17 +4,9 @@
 
 namespace bbm {
 
-bool BlockListed(const BadBlockMgr::BadBlkTable* list, uint32_t listed, uint32_t block) {
-  for (uint32_t k = 0; k < listed; ++k) {
-    if (list[k].blk == block) return true;
-  }
-  return false;
-}
-
 ReplacementCursor::ReplacementCursor(const BadBlockMgr::BadBlkTable* list, uint32_t listed,
                                      BlockSpan pool, ReplaceOrder order)
-    : m_list(list),
-      m_listed(list == nullptr ? 0 : listed),
+    : m_list(list, listed),
       m_order(order),
       m_next(order == ReplaceOrder::kTopDown ? pool.first + pool.count - 1 : pool.first),
       m_left(pool.count) {}
@@ -24,7 +16,7 @@ bool ReplacementCursor::Take(uint32_t* block) {
     const uint32_t candidate = m_next;
     m_next = m_order == ReplaceOrder::kTopDown ? m_next - 1 : m_next + 1;
     --m_left;
-    if (!BlockListed(m_list, m_listed, candidate)) {
+    if (!m_list.Contains(candidate)) {
       *block = candidate;
       return true;
     }
@@ -32,10 +24,21 @@ bool ReplacementCursor::Take(uint32_t* block) {
   return false;
 }
 
-void ReservedAreaPlanner::CommitNoDataFlags() const {
+void ReservedAreaPlanner::SetNoDataFlags() const {
   const BlockSpan& run = m_settings.no_data;
-  if (run.count > 0)
-    BlockFlagsSetRange(m_scheme.m_flashapi_p, run.first, run.first + run.count - 1, 0);
+  FlashProgAPI* api = m_scheme.m_flashapi_p;
+  if (!m_settings.erase_no_data) {
+    if (run.count > 0) BlockFlagsSetRange(api, run.first, run.first + run.count - 1, 0);
+    return;
+  }
+  for (uint32_t k = 0; k < run.count; ++k) {
+    api->BlockFlagSet(0, run.first + k, 1);
+    api->BlockFlagSet(1, run.first + k, 0);
+  }
+}
+
+void ReservedAreaPlanner::CommitNoDataFlags() const {
+  SetNoDataFlags();
   m_scheme.m_flashapi_p->BlockFlagsCommit();
 }
 
@@ -46,18 +49,71 @@ void ReservedAreaPlanner::Forget() {
   }
 }
 
-bool ReservedAreaPlanner::PlanSocket(uint32_t s) {
+bool ReservedAreaPlanner::Replaces(uint32_t block) const {
+  if (m_settings.rule == nullptr) return block < m_settings.keep_from;
+  const ReplaceEnd end = m_settings.rule->EndOf(block);
+  return end == ReplaceEnd::kTop || end == ReplaceEnd::kBottom;
+}
+
+uint32_t ReservedAreaPlanner::Own(uint32_t s, ReplaceEnd end, uint32_t k) const {
+  if (s >= BadBlockMgr::kSockets || k >= kMaxOwnPerEnd) return 0xFFFFFFFFu;
+  if (end == ReplaceEnd::kTop) return m_own_top[s][k];
+  if (end == ReplaceEnd::kBottom) return m_own_bottom[s][k];
+  return 0xFFFFFFFFu;
+}
+
+bool ReservedAreaPlanner::PlanSocket(uint32_t s) { return PlanSocket(s, m_settings.pool); }
+
+bool ReservedAreaPlanner::PlanSocket(uint32_t s, BlockSpan poolSpan) {
   m_planned[s] = false;
+  if (m_settings.rule != nullptr) return PlanBothEnds(s, poolSpan);
   BadBlockMgr::BadBlkTable* list = m_scheme.m_bad_blks[s];
   const uint32_t listed = list == nullptr ? 0 : m_scheme.m_bad_blks_listed[s];
-  ReplacementCursor pool(list, listed, m_settings.pool, m_settings.order);
-  for (uint32_t j = 0; j < listed; ++j) {
+  ReplacementCursor pool(list, listed, poolSpan, m_settings.order);
+  bool fits = true;
+  for (uint32_t j = 0; j < listed && fits; ++j) {
     if (!Replaces(list[j].blk)) {
       list[j].info = list[j].blk;
-    } else if (!pool.Take(&list[j].info)) {
-      return false;
+    } else {
+      fits = pool.Take(&list[j].info);
     }
   }
+  m_stop[s] = pool.Next();
+  m_planned[s] = fits;
+  return fits;
+}
+
+bool ReservedAreaPlanner::PlanBothEnds(uint32_t s, BlockSpan poolSpan) {
+  BadBlockMgr::BadBlkTable* list = m_scheme.m_bad_blks[s];
+  const uint32_t listed = list == nullptr ? 0 : m_scheme.m_bad_blks_listed[s];
+  ReplacementCursor top(list, listed, poolSpan, ReplaceOrder::kTopDown);
+  ReplacementCursor bottom(list, listed, poolSpan, ReplaceOrder::kBottomUp);
+  const uint32_t ownTop = m_settings.own_top < kMaxOwnPerEnd ? m_settings.own_top : kMaxOwnPerEnd;
+  const uint32_t ownBottom =
+      m_settings.own_bottom < kMaxOwnPerEnd ? m_settings.own_bottom : kMaxOwnPerEnd;
+  for (uint32_t k = 0; k < ownTop; ++k) {
+    if (!top.Take(&m_own_top[s][k])) return false;
+  }
+  for (uint32_t k = 0; k < ownBottom; ++k) {
+    if (!bottom.Take(&m_own_bottom[s][k])) return false;
+  }
+  for (uint32_t j = 0; j < listed; ++j) {
+    switch (m_settings.rule->EndOf(list[j].blk)) {
+      case ReplaceEnd::kTop:
+        if (!top.Take(&list[j].info)) return false;
+        break;
+      case ReplaceEnd::kBottom:
+        if (!bottom.Take(&list[j].info)) return false;
+        break;
+      case ReplaceEnd::kKeep:
+      case ReplaceEnd::kNone:
+        list[j].info = list[j].blk;
+        break;
+    }
+  }
+  // The runs met when the blocks walked upward and downward overlap.
+  const uint32_t count = poolSpan.count;
+  if ((count - top.Left()) + (count - bottom.Left()) > count) return false;
   m_planned[s] = true;
   return true;
 }

@@ -15,10 +15,20 @@
 //     block in the entry's second word (`BadBlockMgr::BadBlkTable::info`):
 //     a listed block at or above the plan's keep-from block stands for
 //     itself, every other one takes the next pool block;
+//   - or a plan that takes from both ends of the pool at once: a rule of
+//     the scheme names, per listed block, the end its replacement comes
+//     from (or that it keeps its number, or gets none); the scheme's own
+//     blocks (control or table blocks) are taken from each end first, and
+//     the plan fails where the two runs meet;
 //   - failing a socket alone when its pool runs out (or the scheme finds it
 //     wanting otherwise): its event-log line, `SocketFail(6, bit, 0, 1)`, and
 //     from then on the socket translates every block to itself, so nothing
 //     reads past a list that was never planned.
+//
+// The pool may differ per socket (a scheme that puts its own table block at
+// the socket's highest good block draws the replacements from below it),
+// and the planner keeps, per socket, where its pool walk stopped: the block
+// the next replacement would have looked at first.
 //
 // The planner is a member of its scheme and reads the scheme's lists; it
 // holds no memory of its own. `ReplacementCursor` is the pool walk alone,
@@ -29,6 +39,7 @@
 #include <cstdint>
 
 #include "bbm/BadBlockMgr.h"
+#include "bbm/common/bad_list.h"
 
 namespace bbm {
 
@@ -45,8 +56,22 @@ enum class ReplaceOrder {
   kBottomUp,  // the lowest block of the pool first
 };
 
-// True when one of the first `listed` entries of `list` holds `block`.
-bool BlockListed(const BadBlockMgr::BadBlkTable* list, uint32_t listed, uint32_t block);
+// Where a two-ended plan takes a listed block's replacement from.
+enum class ReplaceEnd {
+  kTop,     // the next good block downward from the pool's top
+  kBottom,  // the next good block upward from the pool's bottom
+  kKeep,    // the block stands for itself (a bad block of the pool, say)
+  kNone,    // no replacement: the scheme places the block otherwise
+};
+
+// A scheme's choice of end per listed block, for two-ended plans.
+class ReplacementRule {
+ public:
+  virtual ReplaceEnd EndOf(uint32_t block) const = 0;
+
+ protected:
+  ~ReplacementRule() = default;
+};
 
 // Walks a pool in one order and hands out the blocks that a socket's list
 // does not hold, each once.
@@ -65,8 +90,7 @@ class ReplacementCursor {
   uint32_t Left() const { return m_left; }
 
  private:
-  const BadBlockMgr::BadBlkTable* m_list;
-  uint32_t m_listed;
+  BadListView m_list;
   ReplaceOrder m_order;
   uint32_t m_next;
   uint32_t m_left;
@@ -74,11 +98,22 @@ class ReplacementCursor {
 
 class ReservedAreaPlanner {
  public:
+  // The scheme's own blocks a two-ended plan takes from each end.
+  static constexpr uint32_t kMaxOwnPerEnd = 4;
+
   struct Settings {
     BlockSpan no_data;  // not programmed from the image
     BlockSpan pool;     // replacements come from here
     ReplaceOrder order = ReplaceOrder::kTopDown;
     uint32_t keep_from = 0xFFFFFFFFu;  // listed blocks from here on keep their number
+    // Each no-data block first gets the erase flag, BlockFlagSet(0, b, 1),
+    // right before its no-data flag.
+    bool erase_no_data = false;
+    // Set: a two-ended plan (order and keep_from are not used). The rule
+    // belongs to the scheme and outlives the planner's use of it.
+    const ReplacementRule* rule = nullptr;
+    uint32_t own_top = 0;     // own blocks from the top, at most kMaxOwnPerEnd
+    uint32_t own_bottom = 0;  // own blocks from the bottom, at most kMaxOwnPerEnd
   };
 
   explicit ReservedAreaPlanner(BadBlockMgr& scheme) : m_scheme(scheme) {}
@@ -89,7 +124,11 @@ class ReservedAreaPlanner {
   const Settings& Get() const { return m_settings; }
 
   // BlockFlagSet(1, b, 0) for every block of the no-data run in increasing
-  // order, then one BlockFlagsCommit.
+  // order (with erase_no_data, BlockFlagSet(0, b, 1) before each); no
+  // commit, for schemes that set flags of their own before their one
+  // commit.
+  void SetNoDataFlags() const;
+  // SetNoDataFlags, then one BlockFlagsCommit.
   void CommitNoDataFlags() const;
 
   // A new set of devices: no socket is planned or failed.
@@ -97,9 +136,28 @@ class ReservedAreaPlanner {
   // Plans every entry of socket s's list, in list order. False when the
   // pool ran out; the socket is then left unplanned (translates to itself)
   // and the scheme fails it with its own line.
+  //
+  // A two-ended plan first takes the own blocks from the top (downward from
+  // the pool's last block) and from the bottom (upward from its first),
+  // past listed blocks; then each entry by the rule: kTop and kBottom take
+  // the next good block of that run, kKeep and kNone leave the entry's
+  // block as it is. False (the socket unplanned) when the two runs met:
+  // the last block handed out upward at or above the last one handed out
+  // downward.
   bool PlanSocket(uint32_t s);
-  // True when a plan gives `block` a pool block (it lies below keep-from).
-  bool Replaces(uint32_t block) const { return block < m_settings.keep_from; }
+  // The same from a pool of the socket's own.
+  bool PlanSocket(uint32_t s, BlockSpan pool);
+  // Where socket s's last one-ended plan stopped its pool walk: the block
+  // the next replacement would have looked at first (the pool's first
+  // block in its order when nothing was taken; past the pool when it ran
+  // out).
+  uint32_t StopPoint(uint32_t s) const { return s < BadBlockMgr::kSockets ? m_stop[s] : 0; }
+  // True when a plan gives `block` a pool block (one-ended: it lies below
+  // keep-from; two-ended: the rule takes it from an end).
+  bool Replaces(uint32_t block) const;
+  // Own block k of socket s's last successful plan from that end (kTop or
+  // kBottom), in the order taken.
+  uint32_t Own(uint32_t s, ReplaceEnd end, uint32_t k) const;
 
   // Writes the line to the event log, calls SocketFail(6, 1 << s, 0, 1) and
   // drops the socket's plan. True when the host answered 0: the operation
@@ -114,10 +172,15 @@ class ReservedAreaPlanner {
   uint32_t Translate(uint32_t s, uint32_t block) const;
 
  private:
+  bool PlanBothEnds(uint32_t s, BlockSpan pool);
+
   BadBlockMgr& m_scheme;
   Settings m_settings;
+  uint32_t m_own_top[BadBlockMgr::kSockets][kMaxOwnPerEnd] = {};
+  uint32_t m_own_bottom[BadBlockMgr::kSockets][kMaxOwnPerEnd] = {};
   bool m_planned[BadBlockMgr::kSockets] = {false, false, false, false};
   bool m_failed[BadBlockMgr::kSockets] = {false, false, false, false};
+  uint32_t m_stop[BadBlockMgr::kSockets] = {0, 0, 0, 0};
 };
 
 // Fails socket s alone: the line to the event log, then

@@ -6,34 +6,44 @@
 
 namespace bbm {
 
-TablePageWriter::TablePageWriter(uint8_t* page, uint32_t size) : m_page(page), m_size(size) {
-  std::memset(m_page, 0xFF, m_size);
+TablePageWriter::TablePageWriter(uint8_t* page, uint32_t size)
+    : TablePageWriter(page, size, Start::kErase) {}
+
+TablePageWriter::TablePageWriter(uint8_t* page, uint32_t size, Start start)
+    : m_page(page), m_size(size) {
+  if (start == Start::kErase) std::memset(m_page, 0xFF, m_size);
 }
 
 bool TablePageWriter::Fits(uint32_t offset, uint32_t length) const {
   return offset <= m_size && length <= m_size - offset;
 }
 
+bool TablePageWriter::Check(uint32_t offset, uint32_t length) {
+  if (Fits(offset, length)) return true;
+  m_all_fit = false;
+  return false;
+}
+
 bool TablePageWriter::Bytes(uint32_t offset, const void* src, uint32_t length) {
-  if (!Fits(offset, length)) return false;
+  if (!Check(offset, length)) return false;
   std::memcpy(m_page + offset, src, length);
   return true;
 }
 
 bool TablePageWriter::Byte(uint32_t offset, uint8_t value) {
-  if (!Fits(offset, 1)) return false;
+  if (!Check(offset, 1)) return false;
   m_page[offset] = value;
   return true;
 }
 
 bool TablePageWriter::Le16(uint32_t offset, uint16_t value) {
-  if (!Fits(offset, 2)) return false;
+  if (!Check(offset, 2)) return false;
   byteorder::StoreLe16(m_page + offset, value);
   return true;
 }
 
 bool TablePageWriter::Le32(uint32_t offset, uint32_t value) {
-  if (!Fits(offset, 4)) return false;
+  if (!Check(offset, 4)) return false;
   byteorder::StoreLe32(m_page + offset, value);
   return true;
 }

@@ -14,11 +14,20 @@ namespace bbm {
 // Writes fields into a page buffer of a known size. Every write is checked
 // against the size: a field that would end past the page is not written and
 // the write answers false, so a page can never overflow its buffer. Callers
-// refuse geometries their layout does not fit before they build a page.
+// refuse geometries their layout does not fit before they build a page; a
+// write refused all the same is a failure of the page, which `AllFit`
+// keeps for the caller to raise, never an entry silently dropped.
 class TablePageWriter {
  public:
+  // What the page holds before the first field.
+  enum class Start {
+    kErase,  // every byte 0xFF
+    kKeep,   // as the caller left it (a page copied from the image, say)
+  };
+
   // Erases the whole page (0xFF) first.
   TablePageWriter(uint8_t* page, uint32_t size);
+  TablePageWriter(uint8_t* page, uint32_t size, Start start);
 
   bool Fits(uint32_t offset, uint32_t length) const;
   bool Bytes(uint32_t offset, const void* src, uint32_t length);
@@ -28,10 +37,15 @@ class TablePageWriter {
 
   uint8_t* Page() const { return m_page; }
   uint32_t Size() const { return m_size; }
+  // False once any write was refused.
+  bool AllFit() const { return m_all_fit; }
 
  private:
+  bool Check(uint32_t offset, uint32_t length);
+
   uint8_t* m_page;
   uint32_t m_size;
+  bool m_all_fit = true;
 };
 
 }  // namespace bbm

@@ -172,4 +172,28 @@ inline uint32_t LinePairs(const Sums& s) {
   return v << 1 | (v ^ 0x15555u * Parity8(s.all));
 }
 
+// A block read as 16-bit words, two bytes each (`highFirst`: the word's
+// upper byte, bits 8 to 15, comes first). Both fields hold bit pairs,
+// bits 2n + 1 and 2n = (bit n set, clear):
+//
+//   line    pair n, n = 0 to 7: the parity of the words whose index has
+//           bit n set / clear (word index bit n is byte index bit n + 1);
+//   column  pair n, n = 0 to 3: the parity, over every word, of the bit
+//           positions 0 to 15 whose bit n is set / clear (bit 3 tells the
+//           upper byte from the lower one).
+struct WordPairs {
+  uint32_t line;
+  uint32_t column;
+};
+
+inline WordPairs WordPairsOf(const Sums& s, bool highFirst) {
+  // Positions 1, 3, 5, 7 / 0, 2, 4, 6, then 2, 3, 6, 7 / ..., 4 to 7 / 0 to 3.
+  const uint32_t low = ColumnParities(s, 0xF00FCC33AA55ull);
+  const uint32_t upperOdd = Parity8(s.withBit[0]);  // the bytes at odd indices
+  const uint32_t upperEven = Parity8(s.all ^ s.withBit[0]);
+  const uint32_t upper = highFirst ? upperEven : upperOdd;
+  const uint32_t lower = highFirst ? upperOdd : upperEven;
+  return WordPairs{(LinePairs(s) >> 2) & 0xFFFFu, low | upper << 7 | lower << 6};
+}
+
 }  // namespace hamming

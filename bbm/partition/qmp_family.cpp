@@ -11,12 +11,23 @@ uint32_t EntriesBySpare(const BadBlockMgr& scheme) {
 
 uint32_t Entries64(const BadBlockMgr&) { return 64; }
 
+uint32_t Entries9(const BadBlockMgr&) { return 9; }
+
+void FixedCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t) {
+  static const SpecialBBmarkEntry kBus8[] = {
+      {0, BBMARK_CODE_LOW_AND}, {5, BBMARK_CODE_LOW_AND}, {6, BBMARK_CODE_END}, {0xFFFF, 0}};
+  static const SpecialBBmarkEntry kBus16[] = {
+      {0, BBMARK_CODE_WORD_AND}, {5, BBMARK_CODE_WORD_AND}, {6, BBMARK_CODE_END}, {0xFFFF, 0}};
+  SpecialBBmarkSetFixed(scheme, record, kBus8, kBus16);
+}
+
 }  // namespace
 
 const BBMgr_QmpFamily::MarkRecordRule BBMgr_QmpFamily::kUserCodesBySpare = {
     &EntriesBySpare, &SpecialBBmarkSetUserCodes};
 const BBMgr_QmpFamily::MarkRecordRule BBMgr_QmpFamily::kUserCodes64 = {
     &Entries64, &SpecialBBmarkSetUserCodes};
+const BBMgr_QmpFamily::MarkRecordRule BBMgr_QmpFamily::kFixedCodes9 = {&Entries9, &FixedCodes};
 
 void BBMgr_QmpFamily::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) {
   bbm::PartitionMapsTranslate(*this, m_block_map, logBlock, phys);
@@ -62,17 +73,12 @@ void BBMgr_QmpFamily::InitializeGapWalk(bbm::PARTITION_KEYS_E keys, const MarkRe
 }
 
 void BBMgr_QmpFamily::AllocMapsAndRecord(const MarkRecordRule& rule) {
-  bbm::PartitionMapsAlloc(*this, m_block_map);
-  if (m_special_bb_mark != nullptr) return;
-  const uint32_t entries = rule.entries(*this);
-  m_special_bb_mark = SpecialBBmarkAlloc(*this, entries);
-  rule.fill(*this, m_special_bb_mark, entries);
+  bbm::PartitionMapsAndRecordAlloc(*this, m_block_map, &m_special_bb_mark, rule);
 }
 
 bool BBMgr_QmpFamily::NotifyAndMap(const char* notEnough) {
-  if (BadBlockMgr::BadBlocksReadNotify()) return true;
   bbm::PartitionMapRules rules;
   rules.notEnough = notEnough;
-  return bbm::PartitionMapsBuild(*this, Partitions(), m_block_map, &m_part_bad[0][0], kParts,
-                                 rules);
+  return bbm::PartitionNotifyAndBuild(*this, Partitions(), m_block_map, &m_part_bad[0][0], kParts,
+                                      rules);
 }

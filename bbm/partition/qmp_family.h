@@ -52,12 +52,7 @@ class BBMgr_QmpFamily : public BBMgr_Qualcomm {
   const char* m_sf_part_end[kParts] = {};
 
  protected:
-  // How the record is sized and filled.
-  struct MarkRecordRule {
-    uint32_t (*entries)(const BadBlockMgr& scheme);
-    // Fills a record that tests nothing yet.
-    void (*fill)(BadBlockMgr& scheme, uint16_t* record, uint32_t entries);
-  };
+  using MarkRecordRule = bbm::MarkRecordRule;
 
   bbm::PartitionSet Partitions();
   // BadBlockMgr::Initialize, the key names and the 48 mandatory keys (end
@@ -79,4 +74,7 @@ class BBMgr_QmpFamily : public BBMgr_Qualcomm {
   // Record rules of the family.
   static const MarkRecordRule kUserCodesBySpare;  // spare units x word size entries
   static const MarkRecordRule kUserCodes64;       // 64 entries
+  // 9 entries, fixed: on an 8-bit bus code 3 at entries 0 and 5, on a
+  // 16-bit bus code 1 there; the end code at entry 6; 0 elsewhere.
+  static const MarkRecordRule kFixedCodes9;
 };

@@ -23,6 +23,7 @@
 #include <cstring>
 #include "ByteOrder.h"
 #include "LM_Phapi.h"
+#include "bbm/ecc/hamming.h"
 #include "platform/ose.h"
 
 namespace {
@@ -41,13 +42,6 @@ constexpr uint32_t kMarkEntries = 56;
 
 uint32_t TableOffset(uint32_t j) { return j <= 8 ? 104 + 48 * j : 120 + 48 * j; }
 
-uint32_t Parity16(uint32_t w) {
-  w ^= w >> 8;
-  w ^= w >> 4;
-  w ^= w >> 2;
-  w ^= w >> 1;
-  return w & 1u;
-}
 }  // namespace
 
 // The page layout is fixed: any other geometry is refused before a page
@@ -148,30 +142,10 @@ void BBMgr_Skip_DPS::RewriteDpsPage(uint32_t socket) {
 }
 
 uint32_t BBMgr_Skip_DPS::make_ecc_256word(const uint16_t* words) {
-  uint32_t lineParity[16] = {};  // [2j]: index bit j clear, [2j + 1]: set
-  uint32_t column = 0;
-  for (uint32_t m = 0; m < 256; ++m) {
-    column ^= words[m];
-    const uint32_t parity = Parity16(words[m]);
-    for (uint32_t j = 0; j < 8; ++j) lineParity[2 * j + ((m >> j) & 1u)] ^= parity;
-  }
-  uint32_t ecc = 0;
-  for (uint32_t k = 0; k < 16; ++k) ecc |= lineParity[k] << k;
-  for (uint32_t j = 0; j < 4; ++j) {
-    uint32_t clear = 0;
-    uint32_t set = 0;
-    for (uint32_t p = 0; p < 16; ++p) {
-      const uint32_t bit = (column >> p) & 1u;
-      if ((p >> j) & 1u) {
-        set ^= bit;
-      } else {
-        clear ^= bit;
-      }
-    }
-    ecc |= clear << (16 + 2 * j);
-    ecc |= set << (17 + 2 * j);
-  }
-  return ~ecc & 0xFFFFFFu;
+  uint8_t bytes[kSectorDataBytes];
+  for (uint32_t m = 0; m < kSectorDataBytes / 2; ++m) byteorder::StoreBe16(bytes + 2 * m, words[m]);
+  const hamming::WordPairs p = hamming::WordPairsOf(hamming::Sums512(bytes), true);
+  return ~(p.line | p.column << 16) & 0xFFFFFFu;
 }
 
 bool BBMgr_Skip_DPS::HasSpecialBBmark() { return true; }

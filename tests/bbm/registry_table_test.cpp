@@ -1,7 +1,9 @@
 // Every registered scheme against the scheme ID table: its ID, its name
 // (misspellings included) and its source file name. A scheme added to the
-// module adds its row here; a registered ID without a row, a row without a
-// registration, or a name or file that differs fails.
+// module adds its row here and at least one row to the nandhost run table
+// (tests/nandhost/scheme_runs.txt); a registered ID without a row in
+// either, a row without a registration, or a name or file that differs
+// fails.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "bbm/BadBlockMgr.h"
+#include "tests/support/scheme_run_table.h"
 
 namespace {
 
@@ -24,6 +27,7 @@ const Row kSchemeTable[] = {
     {0, "None", "BBMgr_None"},
     {1, "Skip Bad Blocks", "BBMgr_Skip"},
     {6, "Qualcomm MSM6100 style", "BBMgr_Qualcomm"},
+    {11, "File System style", "BBMgr_FS"},
     {21, "1000 Logical Block Skip", "BBMgr_1000_Logical_Block_Skip"},
     {23, "Thales Navigation Skip", "BBMgr_Thales_Nav_Skip"},
     {26, "Qualcomm Multiple Partition style", "BBMgr_QualcommMPF"},
@@ -37,7 +41,9 @@ const Row kSchemeTable[] = {
     {94, "Skip with Required Good Blocks", "BBMgr_Skip_RGB"},
     {98, "Skip Bad Blocks for MLC", "BBMgr_Skip_MLC"},
     {107, "Skip Bad Blocks within PrivateArea", "BBMgr_Skip_PrivateArea"},
+    {105, "Marvell File System", "BBMgr_Marvell"},
     {108, "Monahans BBM", "BBMgr_Monahans"},
+    {111, "Samsung PocketMory Filesystem", "BBMgr_SAM_PocketMory"},
     {114, "X-Loader Skip", "BBMgr_X-Loader_Skip"},
     {116, "Generic Multiple Partition", "BBMgr_GenericMPF"},
     {127, "PAN No Map style", "BBMgr_PAN_No_Map"},
@@ -58,6 +64,8 @@ const Row kSchemeTable[] = {
     {192, "Skip With Monahans ECC", "BBMgr_Skip_Monahans_ECC"},
     {201, "Monahans with AtmelECC", "BBMgr_Monahans_AtmelECC"},
     {203, "Mixed style Multiple Partition", "BBMgr_PhoenixSkipType"},
+    {206, "Datalight FlashFX Pro 3.3", "BBMgr_Datalight_v33"},
+    {208, "FlashFX Pro 3.3 with BCM5892", "BBMgr_Datalight_v33_BCM5892"},
     {209, "Block 0 Only", "BBMgr_Block0Only"},
     {217, "Qualcomm Multiple Partition style", "BBMgr_Skip_MPF_OMAP"},
     {221, "Harman Multiple Partition V2 style", "BBMgr_HarmanMPF_V2"},
@@ -98,6 +106,19 @@ TEST(RegistryTable, EveryRegisteredSchemeHasItsRowAndEveryRowIsRegistered) {
   }
   for (const auto& [id, scheme] : registered) {
     EXPECT_EQ(rows.count(id), 1u) << "ID " << id << " (" << scheme.name << ") has no row";
+  }
+}
+
+TEST(RegistryTable, EveryRegisteredSchemeHasANandhostRunAndEveryRunIsRegistered) {
+  const std::map<uint32_t, Registered> registered = RegisteredSchemes();
+  std::set<uint32_t> runs;
+  for (const auto& row : testsupport::LoadSchemeRuns(testsupport::SchemeRunTablePath())) {
+    runs.insert(row.id);
+    EXPECT_EQ(registered.count(row.id), 1u) << "run table line " << row.line << ": ID " << row.id
+                                            << " is not registered";
+  }
+  for (const auto& [id, scheme] : registered) {
+    EXPECT_EQ(runs.count(id), 1u) << "ID " << id << " (" << scheme.name << ") has no nandhost run row";
   }
 }
 

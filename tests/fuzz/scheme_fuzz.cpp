@@ -344,12 +344,29 @@ class Run {
       const uint32_t sizes[] = {image, image - 1, image + 1, 0, BlockBytes(), 0xFFFFFFFFu};
       harness_.SetImageSize(sizes[in_.ConsumeIntegralInRange<size_t>(0, std::size(sizes) - 1)]);
     }
+    if (in_.ConsumeBool()) FillImage();
     if (in_.ConsumeBool()) harness_.SetActiveSockets(in_.ConsumeIntegralInRange<uint16_t>(0, 15));
     if (in_.ConsumeBool()) harness_.SetSocketFailAnswer(in_.ConsumeIntegralInRange(0, 1));
     if (in_.ConsumeBool()) harness_.FailHostAllocation(in_.ConsumeIntegralInRange<uint32_t>(1, 8));
     host.SetOperationCode(in_.ConsumeIntegralInRange<uint32_t>(0, 5));
     detection_ = in_.ConsumeIntegralInRange<uint32_t>(0, 2);
     if (detection_ != 0) host.SetFeature("bad block detection", detection_);
+  }
+
+  // The image the host's ImageRead answers from (schemes that read pages
+  // outside the engine's window): one fill byte and a few patches.
+  void FillImage() {
+    std::vector<unsigned char>& image = harness_.Image();
+    std::fill(image.begin(), image.end(), in_.ConsumeBool() ? 0xFF : 0x00);
+    const int patches = in_.ConsumeIntegralInRange(0, 4);
+    for (int k = 0; k < patches && !image.empty(); ++k) {
+      const size_t at = in_.ConsumeIntegralInRange<size_t>(0, image.size() - 1);
+      const std::vector<uint8_t> patch =
+          in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange(0, 256));
+      const size_t n = std::min(patch.size(), image.size() - at);
+      std::copy(patch.begin(), patch.begin() + static_cast<std::ptrdiff_t>(n),
+                image.begin() + static_cast<std::ptrdiff_t>(at));
+    }
   }
 
   bbmtest::BadBlocks BadLists() {

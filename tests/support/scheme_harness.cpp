@@ -26,6 +26,13 @@ SchemeHarness::SchemeHarness(SchemeGeometry geometry) : geometry_(geometry) {
   programmer_->Host().SetJobMask(0xF);
   blockMap_.assign(geometry_.dev_blocks, 0);
   markData_.assign(geometry_.PageBytes(), 0xFF);
+  programmer_->Host().SetImageSource([this](uint32_t offset, uint8_t* dst, uint32_t length) {
+    const std::vector<unsigned char>& image = Image();
+    if (offset >= image.size()) return 0u;
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(length, image.size() - offset));
+    std::copy(image.begin() + offset, image.begin() + offset + n, dst);
+    return n;
+  });
 }
 
 std::vector<unsigned char>& SchemeHarness::Image() {

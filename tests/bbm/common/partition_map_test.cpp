@@ -2,10 +2,16 @@
 // walk's modes that the partition schemes choose.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "bbm/common/bad_list.h"
+#include "bbm/common/block_flags.h"
 #include "bbm/common/partition_map.h"
+#include "bbm/common/partition_set.h"
+#include "tests/bbm/bbm_test_util.h"
+#include "tests/bbm/partition/partition_test_util.h"
 #include "tests/bbm/skip/skip_scheme_util.h"
 #include "tests/support/scheme_harness.h"
 
@@ -123,6 +129,155 @@ TEST_F(Walk, OffsetsAndTransformShapeTheWalk) {
   back.candidateBack = 2;
   ASSERT_FALSE(Build(back));
   EXPECT_EQ(Map(0, 12, 13), (std::vector<uint32_t>{10, 11}));
+}
+
+TEST_F(Walk, CandidatesBelowTheStartAreTakenAsTheyCome) {
+  // Block 11, listed just below partition 2, neither counts nor moves its
+  // data: logical 15 (three above the start) lands on block 12. Below
+  // block 0 a candidate is none.
+  SetList({11});
+  bbm::PartitionMapRules rules;
+  rules.candidateBack = 3;
+  ASSERT_FALSE(Build(rules));
+  const uint32_t N = 0xFFFFFFFFu;
+  EXPECT_EQ(Map(1, 2, 5), (std::vector<uint32_t>{N, 0, 1, 2}));
+  EXPECT_EQ(Map(1, 12, 16), (std::vector<uint32_t>{9, 10, 11, 12, 13}));
+  EXPECT_EQ(bad_[1][1], 0u);
+}
+
+TEST_F(Walk, FitTestFailsAPartitionWhosePairsRunPastItsEnd) {
+  // Partition 2 (12..19) holds 6 data blocks; bad 13 and 16 are within its
+  // two spare blocks, but each costs a pair: logical 17 lands on 21.
+  length_[1] = 6;
+  SetList({13, 16});
+  bbm::PartitionMapRules rules;
+  rules.pairFirst = 12;
+  rules.pairLast = 17;
+  ASSERT_FALSE(Build(rules));
+  EXPECT_TRUE(h_.SocketFails().empty());
+  rules.fitCheck = true;
+  ASSERT_FALSE(Build(rules));
+  EXPECT_EQ(Map(1, 12, 17), (std::vector<uint32_t>{14, 15, 18, 19, 20, 21}));
+  ASSERT_EQ(h_.SocketFails().size(), 1u);
+  EXPECT_EQ(h_.SocketFails()[0].dutMask, 2u);
+  EXPECT_TRUE(LogHasLine(h_, "Not enough blocks in partition 1 on SKT 3 "));
+  // A host with no socket left makes the build say so.
+  h_.SetSocketFailAnswer(0);
+  EXPECT_TRUE(Build(rules));
+}
+
+TEST_F(Walk, FirstPartitionInPlaceAndARequiredGoodBlock) {
+  SetList({3, 7, 14});
+  bbm::PartitionMapRules rules;
+  rules.firstInPlace = true;
+  rules.candidateBack = 1;
+  rules.requiredGood = 7;
+  rules.requiredGoodLine = "Block#7 is bad on DUT%d \n";
+  ASSERT_FALSE(Build(rules));
+  const uint32_t N = 0xFFFFFFFFu;
+  // Partition 1 (2..9): logical L holds block L - 1, none where that block
+  // is listed; its end block is unmapped and nothing is counted.
+  EXPECT_EQ(Map(1, 2, 9), (std::vector<uint32_t>{1, 2, N, 4, 5, 6, N, N}));
+  EXPECT_EQ(bad_[1][0], 0u);
+  EXPECT_EQ(Map(1, 12, 15), (std::vector<uint32_t>{11, 12, 13, 15}));
+  EXPECT_EQ(bad_[1][1], 1u);
+  EXPECT_EQ(Map(0, 2, 4), (std::vector<uint32_t>{1, 2, 3}));
+  ASSERT_EQ(h_.SocketFails().size(), 1u);
+  EXPECT_EQ(h_.SocketFails()[0].dutMask, 2u);
+  EXPECT_TRUE(LogHasLine(h_, "Block#7 is bad on DUT3 "));
+}
+
+TEST(PartitionFlags, ReserveOutsideAndWindowForms) {
+  uint32_t start[2] = {2, 12}, end[2] = {9, 19}, length[2] = {5, 8}, size[2] = {8, 8};
+  const bbm::PartitionSet set = {start, end, length, size, 2};
+  struct Case {
+    const char* name;
+    std::function<void(FlashProgAPI*)> flags;
+    std::vector<std::string> trace;
+  } const cases[] = {
+      {"reserves last partition first, then the blocks outside",
+       [&](FlashProgAPI* api) { PartitionReserveFlags(api, set, 24, SMP_FLAGS_ALL, nullptr); },
+       {"9-7:0", "0-1:0", "10-11:0", "20-23:0", "|"}},
+      {"no outside flags",
+       [&](FlashProgAPI* api) {
+         PartitionReserveFlags(api, set, 24, SMP_FLAGS_NO_OUTSIDE, nullptr);
+       },
+       {"9-7:0", "|"}},
+      {"a boot area and the reserves of the others",
+       [&](FlashProgAPI* api) {
+         PartitionReserveFlags(api, set, 24, SMP_FLAGS_BOOT_AREA, nullptr);
+       },
+       {"2-8:1", "9:0", "|"}},
+      {"windows two blocks up from each start",
+       [&](FlashProgAPI* api) { PartitionWindowFlags(api, set, 24, 2); },
+       {"0-1:0", "0-3:0", "9-13:0", "22-23:0", "|"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SchemeHarness h(ThinDevice(24));
+    c.flags(&h.Api());
+    EXPECT_EQ(FlagTrace(h), c.trace);
+  }
+  uint32_t reserve[2] = {};
+  SchemeHarness h(ThinDevice(24));
+  PartitionReserveFlags(&h.Api(), set, 24, SMP_FLAGS_ALL, reserve);
+  EXPECT_EQ(reserve[0], 3u);
+  EXPECT_EQ(reserve[1], 0u);
+}
+
+// SMP keys counted in units smaller than a block: start and end round
+// down, the length up; an End that names the last unit ends the block
+// before the one it lies in unless it is that block's last unit.
+TEST(PartitionKeys, SmpValuesInUnitsBecomeBlocks) {
+  const uint32_t B = 1000;  // units to a block
+  struct Case {
+    bool endIsLastUnit;
+    uint32_t start, end, length;
+    uint32_t startBlock, endBlock, lengthBlocks;
+  } const cases[] = {
+      {false, 0, 1999, 1, 0, 1, 1},
+      {false, 1500, 2000, 1000, 1, 2, 1},
+      {false, 0, 999, 1001, 0, 0, 2},
+      {true, 0, 1999, 2000, 0, 1, 2},
+      {true, 1000, 2998, 999, 1, 1, 1},
+      {true, 0, 998, 0, 0, 0xFFFFFFFFu, 0},
+      {true, 0, 0xFFFFFFFFu, 0, 0, 0xFFFFFFFFu, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << " " << c.end << " " << c.length);
+    SchemeHarness h(ThinDevice(32));
+    BadBlockMgr& s = h.Create(1);
+    h.SetFeature("SMP Partition 2 Start", c.start);
+    h.SetFeature("SMP Partition 2 End", c.end);
+    h.SetFeature("SMP Partition 2 Length", c.length);
+    uint32_t start[2], end[2], length[2], size[2];
+    const bbm::PartitionSet set = {start, end, length, size, 2};
+    bbm::PartitionKeyRule rule;
+    rule.keys = bbm::PARTITION_KEYS_SMP;
+    rule.unit = B;
+    rule.endIsLastUnit = c.endIsLastUnit;
+    bbm::PartitionRead(s, set, 1, rule);
+    EXPECT_EQ(start[1], c.startBlock);
+    EXPECT_EQ(end[1], c.endBlock);
+    EXPECT_EQ(length[1], c.lengthBlocks);
+    EXPECT_EQ(size[1], c.endBlock - c.startBlock + 1);
+  }
+}
+
+TEST(PartitionKeys, SmpCountIsMandatoryAndBounded) {
+  SchemeHarness h(ThinDevice(32));
+  BadBlockMgr& s = h.Create(1);
+  ExpectError(SchemeHarness::Raised([&] { bbm::PartitionCountRead(s, bbm::PARTITION_KEYS_SMP, 1, 16); }),
+              553, "Missing parameter: SMP Partition Number");
+  for (uint32_t n : {0u, 17u}) {
+    h.SetFeature("SMP Partition Number", n);
+    ExpectError(
+        SchemeHarness::Raised([&] { bbm::PartitionCountRead(s, bbm::PARTITION_KEYS_SMP, 1, 16); }),
+        553, "Partition Number is invalid value.");
+  }
+  h.SetFeature("SMP Partition Number", 16);
+  EXPECT_EQ(bbm::PartitionCountRead(s, bbm::PARTITION_KEYS_SMP, 1, 16), 16u);
+  EXPECT_STREQ(bbm::SmpKeyNames(bbm::PARTITION_FIELD_END)[27], "SMP Partition 28 End");
 }
 
 }  // namespace

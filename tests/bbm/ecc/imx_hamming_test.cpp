@@ -46,7 +46,9 @@ TEST(ImxHamming, KnownAnswers) {
       {"512 erased", Block(512, 0xFF), 0xFFFFFF},
       {"512 zero", Block(512, 0x00), 0xFFFFFF},
       {"512 erased, byte 0 = FC", Block(512, 0xFF, {0xFC}), 0xFCFFFF},
+      {"abc then zeros", Block(512, 0x00, {'a', 'b', 'c'}), 0x30FFFF},
       {"3 erased", Block(3, 0xFF), 0x3FF},
+      {"abc", {'a', 'b', 'c'}, 0x0C3},
       {"Bbt", {0x42, 0x62, 0x74}, 0x1AA},
       {"bB0", {0x62, 0x42, 0x30}, 0x26A},
   };
