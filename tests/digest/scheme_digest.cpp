@@ -1,7 +1,9 @@
 // Prints one digest line per row of the nandhost run table and controller:
 // the exit status, then 64-bit FNV-1a hashes of the device dumps, the
 // report, the event log and nandhost's output, and the register accesses
-// the run made through the bus. A refactor that changes no byte a scheme
+// the run made through the bus. Source line numbers of a raised error are
+// left out (the report's error line, "line N" in the output): moving code
+// moves them. A refactor that changes no byte a scheme
 // writes leaves every line as it was (scripts/digest compares them).
 //
 //   scheme_digest [--jobs N] [--fpga standard|accel] [ID...]
@@ -18,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,6 +55,20 @@ uint64_t Fnv(const std::string& bytes, uint64_t h = 0xCBF29CE484222325ull) {
 std::string Neutral(std::string text, const std::string& dir) {
   for (size_t at; (at = text.find(dir)) != std::string::npos;) text.replace(at, dir.size(), "DIR");
   return text;
+}
+
+// The report without the raised error's source line.
+std::string ReportText(const std::string& path, const std::string& dir) {
+  const std::string text = ReadFile(path);
+  nlohmann::json report = nlohmann::json::parse(text, nullptr, false);
+  if (report.is_discarded()) return Neutral(text, dir);
+  if (report.contains("error") && report["error"].is_object()) report["error"].erase("line");
+  return Neutral(report.dump(), dir);
+}
+
+std::string OutputText(const std::string& text, const std::string& dir) {
+  static const std::regex kLine("line [0-9]+");
+  return std::regex_replace(Neutral(text, dir), kLine, "line N");
 }
 
 uint64_t TreeHash(const std::string& root) {
@@ -108,8 +126,8 @@ std::string DigestLine(const Job& job) {
                 "%u.%u %-8s exit=%d dumps=%016" PRIx64 " report=%016" PRIx64 " log=%016" PRIx64
                 " out=%016" PRIx64 " bus=%s\n",
                 job.row->id, job.row->index, job.fpga, status, TreeHash(dir.File("dump")),
-                Fnv(Neutral(ReadFile(dir.File("report.json")), d)), Fnv(ReadFile(dir.File("log.txt"))),
-                Fnv(Neutral(ReadFile(dir.File("stdout")) + ReadFile(dir.File("stderr")), d)),
+                Fnv(ReportText(dir.File("report.json"), d)), Fnv(ReadFile(dir.File("log.txt"))),
+                Fnv(OutputText(ReadFile(dir.File("stdout")) + ReadFile(dir.File("stderr")), d)),
                 ReadFile(dir.File("counts")).c_str());
   return line;
 }
