@@ -1,7 +1,8 @@
 // Prints one digest line per row of the nandhost run table and controller:
 // the exit status, then 64-bit FNV-1a hashes of the device dumps, the
-// report, the event log and nandhost's output, and the register accesses
-// the run made through the bus. Source line numbers of a raised error are
+// report, the event log, nandhost's own output and the module's destructor
+// lines (of its debug output), and the register accesses the run made
+// through the bus. Source line numbers of a raised error are
 // left out (the report's error line, "line N" in the output): moving code
 // moves them. A refactor that changes no byte a scheme
 // writes leaves every line as it was (scripts/digest compares them).
@@ -66,9 +67,34 @@ std::string ReportText(const std::string& path, const std::string& dir) {
   return Neutral(report.dump(), dir);
 }
 
-std::string OutputText(const std::string& text, const std::string& dir) {
+// The lines of `text` that `keep` accepts.
+template <class Keep>
+std::string Lines(const std::string& text, Keep keep) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (keep(line)) out += line + '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
+// nandhost's own lines (the module's debug output dropped: it carries the
+// build time and the registry's order).
+std::string OutputText(const std::string& out, const std::string& err, const std::string& dir) {
   static const std::regex kLine("line [0-9]+");
-  return std::regex_replace(Neutral(text, dir), kLine, "line N");
+  const std::string own = Lines(err, [](const std::string& l) { return l.rfind("nandhost", 0) == 0; });
+  return std::regex_replace(Neutral(out + own, dir), kLine, "line N");
+}
+
+// The destructor chain of the module's objects, from the debug output.
+std::string DestructorText(const std::string& err) {
+  return Lines(err, [](const std::string& l) {
+    return l.find("dtor") != std::string::npos || l.find("Destruct") != std::string::npos;
+  });
 }
 
 uint64_t TreeHash(const std::string& root) {
@@ -116,18 +142,19 @@ std::string DigestLine(const Job& job) {
   TempDir dir;
   const std::string d = dir.Path();
   nandhost_test::WriteFile(dir.File("image.bin"), nandhost_test::TestImage(job.row->imageBlocks, job.row->seed));
-  std::vector<std::string> args = {"--quiet",  "--fpga",   job.fpga,           "--image", dir.File("image.bin"),
+  std::vector<std::string> args = {"--quiet",  "--debug",  "--fpga",   job.fpga,           "--image", dir.File("image.bin"),
                                    "--report", dir.File("report.json"), "--log", dir.File("log.txt"),
                                    "--dump",   dir.File("dump"),  "--scheme", std::to_string(job.row->id)};
   args.insert(args.end(), job.row->args.begin(), job.row->args.end());
   const int status = RunChild(args, d);
-  char line[256];
+  char line[320];
   std::snprintf(line, sizeof line,
                 "%u.%u %-8s exit=%d dumps=%016" PRIx64 " report=%016" PRIx64 " log=%016" PRIx64
-                " out=%016" PRIx64 " bus=%s\n",
+                " out=%016" PRIx64 " dtor=%016" PRIx64 " bus=%s\n",
                 job.row->id, job.row->index, job.fpga, status, TreeHash(dir.File("dump")),
                 Fnv(ReportText(dir.File("report.json"), d)), Fnv(ReadFile(dir.File("log.txt"))),
-                Fnv(OutputText(ReadFile(dir.File("stdout")) + ReadFile(dir.File("stderr")), d)),
+                Fnv(OutputText(ReadFile(dir.File("stdout")), ReadFile(dir.File("stderr")), d)),
+                Fnv(DestructorText(ReadFile(dir.File("stderr")))),
                 ReadFile(dir.File("counts")).c_str());
   return line;
 }
