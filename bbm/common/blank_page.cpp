@@ -20,11 +20,14 @@ unsigned char* BlankPageNew(const BadBlockMgr& scheme) {
 }
 
 void BlankPageSkip(const BadBlockMgr& scheme, const unsigned char* blank, uint32_t block,
-                   uint32_t page, unsigned char* data[4]) {
-  const uint32_t* options = scheme.m_flashapi_p->HostOptionsGet();
-  if (options == nullptr || options[0] != kBlankSkipMode) return;
-  if (std::memcmp(data[0], blank, scheme.m_page_sz_bytes) != 0) return;
+                   uint32_t page, unsigned char* data[4], BLANK_SKIP_E when) {
+  if (when == BLANK_SKIP_IN_MODE_3) {
+    const uint32_t* options = scheme.m_flashapi_p->HostOptionsGet();
+    if (options == nullptr || options[0] != kBlankSkipMode) return;
+  }
+  if (data[0] == nullptr || std::memcmp(data[0], blank, scheme.m_page_sz_bytes) != 0) return;
   for (uint32_t s = 0; s < BadBlockMgr::kSockets; ++s) data[s] = nullptr;
+  if (when == BLANK_SKIP_ALWAYS) return;
   dbgprintf("Page Skip on Blk = %d, Page = %d\n", static_cast<int>(block), static_cast<int>(page));
 }
 

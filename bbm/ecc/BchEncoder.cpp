@@ -7,9 +7,7 @@
 
 namespace ecc {
 
-namespace {
-
-BinaryPoly Multiply(const BinaryPoly& a, const BinaryPoly& b) {
+BinaryPoly PolyMultiply(const BinaryPoly& a, const BinaryPoly& b) {
   BinaryPoly p(a.size() + b.size() - 1, 0);
   for (size_t i = 0; i < a.size(); ++i) {
     if (!a[i]) continue;
@@ -17,6 +15,8 @@ BinaryPoly Multiply(const BinaryPoly& a, const BinaryPoly& b) {
   }
   return p;
 }
+
+namespace {
 
 // Minimal polynomial of alpha^i: the product of (x + beta) over the
 // conjugates beta = alpha^(i 2^k); its coefficients are 0 or 1.
@@ -82,7 +82,7 @@ BinaryPoly BchGenerator(const GaloisField& field, unsigned t) {
   std::vector<bool> used(field.Order(), false);
   BinaryPoly g{1};
   for (uint32_t i = 1; i <= 2 * t; ++i) {
-    if (!used[i % field.Order()]) g = Multiply(g, MinimalPoly(field, i, used));
+    if (!used[i % field.Order()]) g = PolyMultiply(g, MinimalPoly(field, i, used));
   }
   return g;
 }

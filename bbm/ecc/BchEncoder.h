@@ -33,6 +33,9 @@ using BinaryPoly = std::vector<uint8_t>;
 // anything else clear).
 BinaryPoly PolyFromText(const char* text);
 
+// The product a(x) * b(x).
+BinaryPoly PolyMultiply(const BinaryPoly& a, const BinaryPoly& b);
+
 // The generator of the narrow-sense t-error BCH code over field: the least
 // common multiple of the minimal polynomials of alpha^1 .. alpha^2t.
 BinaryPoly BchGenerator(const GaloisField& field, unsigned t);

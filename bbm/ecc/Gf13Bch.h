@@ -5,6 +5,8 @@
 //   t = 4: g(x) of degree 52, roots alpha^1 .. alpha^8
 //   t = 8: g(x) of degree 104, roots alpha^1 .. alpha^16
 //          (0x115F914E07B0C138741C5C4FB23, bit k the coefficient of x^k)
+//   t = 4, times (x + 1): g(x) of degree 53 (0x3CF650C4FC8BFD), the
+//          4-error code with an overall parity bit
 //
 // Each format decides how its bytes enter the message and how the
 // remainder is laid out; see its own file.
@@ -20,5 +22,14 @@ constexpr uint32_t kGf13Poly = 0x201B;
 const BchEncoder& Gf13Bch4();
 // The 8-error code (104 parity bits).
 const BchEncoder& Gf13Bch8();
+// The 4-error code times (x + 1) (53 parity bits).
+const BchEncoder& Gf13Bch4Ext();
+
+// The spare-area parity of the flash-translation image scheme: the 53
+// parity bits of Gf13Bch4Ext over len bytes (each byte from bit 7 down),
+// stored highest first in 7 bytes; the low three bits of the seventh byte
+// are 0.
+constexpr uint32_t kEncRegBytes = 7;
+void enc_reg(const uint8_t* data, uint32_t len, uint8_t parity[kEncRegBytes]);
 
 }  // namespace ecc

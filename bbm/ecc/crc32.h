@@ -23,3 +23,8 @@ uint32_t HccEffsCrc(const unsigned char* data, uint32_t length);
 // first, final complement) of all bytes but the last four, XORed with the
 // last four read big-endian. `length` is at least 4.
 uint32_t PalmOneMapCrc(const unsigned char* data, uint32_t length);
+
+// Crc32Ieee: the CRC-32 of IEEE 802.3 and zlib (reflected polynomial
+// 0xEDB88320, start 0xFFFFFFFF, final complement), as the FlashFX header
+// block carries it. Over "123456789" it is 0xCBF43926.
+uint32_t Crc32Ieee(const unsigned char* data, uint32_t length);

@@ -140,6 +140,8 @@ const Shape kShapes[] = {
     {32, 48, 2, 4, 512, 16, 8},       // image larger than the device
     {4, 4, 2, 40, 2048, 64, 16},      // fewer blocks than bad blocks allowed
     {128, 2, 24, 8, 1024, 32, 16},    // 64 spare bytes on a 16-bit bus, 24 pages per block
+    {32, 32, 8, 4, 2048, 64, 8},      // 2048 + 64-byte pages, the image covering the device
+    {32, 32, 4, 4, 4096, 224, 8},     // 4096 + 224-byte pages, the image covering the device
 };
 
 // ---- special features ---------------------------------------------------------
@@ -157,6 +159,9 @@ const std::vector<FeatureValues>& FeatureTable() {
       {"Bad Block Marker Offset", {0, 1, 2, 5, 6, 11, 63, 64, 65, 0xFFFF}},
       {"Bad Block Mark Masks", {0, 0xFF, 0xFF00, 0xFFFF, 0x10000}},
       {"Bad Block Flag Type", {0, 1}},
+      {"BB Mark position", {0, 5, 10, 63, 64, 0xFFFFFFFFu}},
+      {"SWP: Special Range Start Block", {0, 2, 3, 509}},
+      {"SWP: Special Range End Block", {1, 3, 5, 3708}},
   };
   return table;
 }
@@ -173,7 +178,19 @@ class FeatureSource {
     // they would all be present almost never.
     // Most partitions unused (0xFFFFFFFF), so that the used ones can form
     // a layout the scheme accepts.
-    if (name.find("Partition") != std::string::npos) {
+    if (name.find("Partition Number") != std::string::npos || name == "QMP Max Partitions") {
+      // A count of partitions, most often one the scheme takes (up to 17,
+      // or 28 and 29 around the largest family's limit).
+      *value = in_.ConsumeIntegralInRange<uint32_t>(0, 19);
+      if (*value >= 18) *value += 10;
+      return true;
+    } else if (name == "QMP Data Offset") {
+      // On a block boundary (device units: bus words with the spare area)
+      // or just past one.
+      const uint32_t units = shape_.pages_per_blk * (shape_.page_size + shape_.spare_size);
+      *value = in_.ConsumeIntegralInRange<uint32_t>(0, 3) * units + (in_.ConsumeBool() ? 0 : 1);
+      return true;
+    } else if (name.find("Partition") != std::string::npos) {
       const int pick = in_.ConsumeIntegralInRange(0, 63);
       if (pick == 63) return false;
       *value = pick < 40 ? 0xFFFFFFFFu : Generic();
@@ -353,6 +370,16 @@ class Run {
     if (detection_ != 0) host.SetFeature("bad block detection", detection_);
   }
 
+  // Signatures the schemes look for in the image, so that a patch can
+  // carry one.
+  static std::vector<uint8_t> Magic(uint8_t pick) {
+    static const std::vector<std::vector<uint8_t>> kMagic = {
+        {0xB1, 0xB1, 0x0D, 0x40},  // i.MX DPS structure
+        {'B', 'A', 'D', 'T'},      // i.MX bad-block list page
+    };
+    return kMagic[pick % kMagic.size()];
+  }
+
   // The image the host's ImageRead answers from (schemes that read pages
   // outside the engine's window): one fill byte and a few patches.
   void FillImage() {
@@ -360,9 +387,15 @@ class Run {
     std::fill(image.begin(), image.end(), in_.ConsumeBool() ? 0xFF : 0x00);
     const int patches = in_.ConsumeIntegralInRange(0, 4);
     for (int k = 0; k < patches && !image.empty(); ++k) {
-      const size_t at = in_.ConsumeIntegralInRange<size_t>(0, image.size() - 1);
+      // At any byte, or at the start of a page, where structures begin.
+      const size_t pageBytes = harness_.Geometry().PageBytes();
+      const size_t at = in_.ConsumeBool()
+                            ? in_.ConsumeIntegralInRange<size_t>(0, image.size() - 1)
+                            : in_.ConsumeIntegralInRange<size_t>(0, (image.size() - 1) / pageBytes) *
+                                  pageBytes;
       const std::vector<uint8_t> patch =
-          in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange(0, 256));
+          in_.ConsumeBool() ? in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange(0, 256))
+                            : Magic(in_.ConsumeIntegral<uint8_t>());
       const size_t n = std::min(patch.size(), image.size() - at);
       std::copy(patch.begin(), patch.begin() + static_cast<std::ptrdiff_t>(n),
                 image.begin() + static_cast<std::ptrdiff_t>(at));

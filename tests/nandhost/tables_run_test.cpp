@@ -102,4 +102,41 @@ TEST(TablesRun, PalmOneMapPageOnEachDevice) {
   }
 }
 
+// Page 0 of block 0 of every socket holds its block map, low byte first
+// (the stand-in host answers the word byte order with 1); bad blocks of the
+// data and of the reserved area get the reserved area's good blocks from
+// its bottom.
+TEST(TablesRun, FileSystemStyleMapPageOnEachDevice) {
+  TempDir dir;
+  const std::vector<unsigned char> image = TestImage(3, 0);
+  nandhost_test::WriteFile(dir.File("img"), image);
+  const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", "11", "--bad", "2:1",
+                                 "--bad", "3:2,2008", "--bad", "4:0", "--dump", dir.File("dump"),
+                                 "program", "verify"});
+  ExpectAllPassed(r);
+  // Block 0 does not hold the image's bytes, so the report leaves it out.
+  EXPECT_EQ(Socket(r, 1)["placement"], json({{"1", 1}, {"2", 2}}));
+  EXPECT_EQ(Socket(r, 2)["placement"], json({{"1", 2008}, {"2", 2}}));
+  EXPECT_EQ(Socket(r, 3)["placement"], json({{"1", 1}, {"2", 2009}}));
+  EXPECT_EQ(Socket(r, 4)["failed"], true);  // block 0 must be good
+  const std::map<int, std::vector<uint16_t>> maps = {
+      {1, {}}, {2, {1, 2008}}, {3, {2, 2009, 2008, 2010}}};
+  for (const auto& [skt, entries] : maps) {
+    SCOPED_TRACE(testing::Message() << "socket " << skt);
+    const std::string block = ReadFile(BlockFile(dir.File("dump"), skt, 0));
+    ASSERT_EQ(block.size(), nandhost_test::kBlockBytes);
+    const auto* page = reinterpret_cast<const unsigned char*>(block.data());
+    EXPECT_TRUE(std::equal(page, page + 8, image.begin()));
+    for (size_t k = 0; k < entries.size(); ++k)
+      EXPECT_EQ(byteorder::LoadLe16(page + 8 + 2 * k), entries[k]);
+    for (size_t k = 8 + 2 * entries.size(); k < kPageBytes; ++k) {
+      if (page[k] != 0xFF) {
+        ADD_FAILURE() << "byte " << k << " not erased";
+        break;
+      }
+    }
+    EXPECT_TRUE(std::equal(page + kPageBytes, page + 2 * kPageBytes, image.begin() + kPageBytes));
+  }
+}
+
 }  // namespace

@@ -216,3 +216,33 @@ TEST(Bch, Ecc13OtherLengthsReadOnlyTheirBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 53-bit code of the flash-translation image scheme: its generator
+// and the known answers of its format.
+TEST(Bch, FiftyThreeBitSpareParity) {
+  const ecc::BinaryPoly g = ecc::PolyMultiply(ecc::BchGenerator(ecc::GaloisField(13, ecc::kGf13Poly), 4),
+                                               ecc::BinaryPoly{1, 1});
+  uint64_t packed = 0;
+  for (size_t k = 0; k < g.size(); ++k) packed |= static_cast<uint64_t>(g[k]) << k;
+  EXPECT_EQ(packed, 0x3CF650C4FC8BFDull);
+  EXPECT_EQ(53u, ecc::Gf13Bch4Ext().Degree());
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> parity;
+  } const cases[] = {
+      {"abc", {'a', 'b', 'c'}, {0x86, 0x94, 0x10, 0x26, 0x25, 0x40, 0xC0}},
+      {"512 x FF", std::vector<uint8_t>(512, 0xFF), {0xD7, 0xEC, 0x33, 0xC6, 0x69, 0x53, 0x80}},
+      {"512 x 00", std::vector<uint8_t>(512, 0x00), std::vector<uint8_t>(7, 0)},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> parity(ecc::kEncRegBytes);
+    ecc::enc_reg(c.data.data(), static_cast<uint32_t>(c.data.size()), parity.data());
+    EXPECT_EQ(parity, c.parity) << c.name;
+  }
+}
+
+}  // namespace

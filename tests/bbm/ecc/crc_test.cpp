@@ -105,3 +105,13 @@ TEST(Crc, HccEffsTablePageCrc) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Crc32Ieee, CheckValue) {
+  const unsigned char text[] = "123456789";
+  EXPECT_EQ(Crc32Ieee(text, 9), 0xCBF43926u);
+  EXPECT_EQ(Crc32Ieee(text, 0), 0u);
+}
+
+}  // namespace
