@@ -62,6 +62,7 @@ const Row kSchemeTable[] = {
     {139, "Skip bad blocks MLC3", "BBMgr_Skip_MLC3"},
     {140, "BBM_ReadBack", "BBMgr_ReadBack"},
     {146, "EMP File System for SDKR2A", "BBMgr_EMP_SDKR2A"},
+    {148, "WSP NAND Training", "BBMgr_MTK_WSP"},
     {149, "Skip with Partition style", "BBMgr_Skip_Partition_NO_OMAP_boot"},
     {150, "Magellan Navigation large blocks", "BBMgr_Magellan_Nav_Skip"},
     {153, "Multiple Parition Skip for MLC", "BBMgr_SkipMPF_MLC"},
