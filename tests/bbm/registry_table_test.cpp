@@ -80,6 +80,7 @@ const Row kSchemeTable[] = {
     {206, "Datalight FlashFX Pro 3.3", "BBMgr_Datalight_v33"},
     {208, "FlashFX Pro 3.3 with BCM5892", "BBMgr_Datalight_v33_BCM5892"},
     {209, "Block 0 Only", "BBMgr_Block0Only"},
+    {214, "MTK_MTD_MP", "BBMgr_TD_HIFFS"},
     {215, "Skip with Partition V21 style", "BBMgr_Skip_Partition_V21"},
     {217, "Qualcomm Multiple Partition style", "BBMgr_Skip_MPF_OMAP"},
     {221, "Harman Multiple Partition V2 style", "BBMgr_HarmanMPF_V2"},

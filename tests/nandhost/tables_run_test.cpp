@@ -139,4 +139,47 @@ TEST(TablesRun, FileSystemStyleMapPageOnEachDevice) {
   }
 }
 
+// Both map copies in the two lowest good reserved blocks of each socket;
+// bad data blocks in good blocks from the top of the reserved area. The
+// module's image range is the whole device, so logical blocks 2007 and
+// 2006 stand for the map blocks; past the image they hold erased pages,
+// which the host programs because the scheme flags them.
+TEST(TablesRun, MtkMtdMpMapBlocksOnEachDevice) {
+  TempDir dir;
+  const std::vector<unsigned char> image = TestImage(6, 0);
+  nandhost_test::WriteFile(dir.File("img"), image);
+  const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", "214", "--bad", "2:5",
+                                 "--bad", "3:2006", "--bad", "4:2047,3", "--dump",
+                                 dir.File("dump"), "program", "verify"});
+  ExpectAllPassed(r);
+  EXPECT_EQ(Socket(r, 2)["placement"]["5"], 2047);
+  EXPECT_EQ(Socket(r, 4)["placement"]["3"], 2046);
+  struct Copies {
+    int skt;
+    uint32_t copy1, copy0;
+  } const sockets[] = {{1, 2006, 2007}, {3, 2007, 2008}};
+  for (const Copies& c : sockets) {
+    SCOPED_TRACE(testing::Message() << "socket " << c.skt);
+    for (uint32_t copy = 0; copy < 2; ++copy) {
+      const std::string block =
+          ReadFile(BlockFile(dir.File("dump"), c.skt, copy == 1 ? c.copy1 : c.copy0));
+      ASSERT_EQ(block.size(), nandhost_test::kBlockBytes);
+      const auto* page = reinterpret_cast<const unsigned char*>(block.data());
+      const unsigned char head[] = {0x0E, 0xC7, 0xB3, 0x5D};
+      EXPECT_TRUE(std::equal(head, head + 4, page));
+      EXPECT_EQ(page[4], copy);
+      uint32_t sum = 0;
+      for (uint32_t k = 0; k < 508; k += 4) sum += byteorder::LoadLe32(page + k);
+      EXPECT_EQ(byteorder::LoadLe32(page + 508), sum);  // copy 0: byte 4 and the sum one less
+      EXPECT_EQ(page[12 + 4 * (c.copy1 - 2006)], 0xFC);
+      EXPECT_EQ(page[12 + 4 * (c.copy0 - 2006)], 0xFC);
+      if (c.skt == 3) {
+        EXPECT_EQ(page[12], 0xF9);  // 2006 itself bad
+      }
+      EXPECT_TRUE(std::all_of(page + 512, page + nandhost_test::kBlockBytes,
+                              [](unsigned char b) { return b == 0xFF; }));
+    }
+  }
+}
+
 }  // namespace
