@@ -4,6 +4,7 @@
 
 #include "LM_Phapi.h"
 #include "bbm/SpecialBBmark.h"
+#include "bbm/common/reserved_area.h"
 
 namespace bbm {
 
@@ -17,19 +18,12 @@ uint32_t Stored(const PartitionMapRules& rules, uint32_t candidate) {
                                     : candidate;
 }
 
-// Writes `line` to the event log and fails socket s; true when the host
-// answered 0 (no socket left).
-bool FailSocket(BadBlockMgr& scheme, uint32_t s, const char* line) {
-  scheme.EventLog(line);
-  return scheme.m_flashapi_p->SocketFail(6, 1u << s, 0, 1) == 0;
-}
-
 // The not-enough line of partition p on socket s, and the socket failed.
 bool FailPartition(BadBlockMgr& scheme, const PartitionMapRules& rules, uint32_t p, uint32_t s) {
   char line[96];
   snprintf(line, sizeof line, rules.notEnough, static_cast<int>(p),
            static_cast<int>(BadBlockMgr::SocketNumChange(s + 1)));
-  return FailSocket(scheme, s, line);
+  return FailSocketWithLine(scheme, s, line);
 }
 
 // Partition 0 of a firstInPlace walk: its blocks never move.
@@ -107,7 +101,7 @@ bool BuildSocket(BadBlockMgr& scheme, const PartitionSet& set, uint32_t s, uint3
       char line[96];
       snprintf(line, sizeof line, rules.requiredGoodLine,
                static_cast<int>(BadBlockMgr::SocketNumChange(s + 1)));
-      if (FailSocket(scheme, s, line)) noSocketLeft = true;
+      if (FailSocketWithLine(scheme, s, line)) noSocketLeft = true;
     }
     Walk(scheme, set, p, list, map, rules);
     if (rules.fitCheck && !shortOfBlocks && !Fits(set, p, map, rules) && FailPartition(scheme, rules, p, s)) {

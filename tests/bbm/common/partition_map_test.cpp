@@ -49,6 +49,25 @@ TEST(BadListView, AnswersHoldForAnyOrder) {
   EXPECT_EQ(bbm::BadListView(nullptr, 5).Size(), 0u);
 }
 
+TEST(BadListView, PlainBlockListsAndTheHighestBlockNoListHolds) {
+  const uint32_t converted[] = {2016, 15, 9};
+  const bbm::BadListView plain = bbm::BadListView::OfBlocks(converted, 3);
+  EXPECT_TRUE(plain.Contains(15));
+  EXPECT_EQ(plain.NextGood(15), 16u);
+  EXPECT_EQ(plain.CountInRange(10, 2016), 2u);
+  const auto a = Table({31, 29});
+  const auto b = Table({30});
+  const uint32_t c[] = {28};
+  const bbm::BadListView lists[4] = {bbm::BadListView(a.data(), 2), bbm::BadListView(b.data(), 1),
+                                     bbm::BadListView::OfBlocks(c, 1), bbm::BadListView()};
+  EXPECT_EQ(bbm::BadListView::HighestUnlistedInAll(lists, 31), 27u);
+  EXPECT_EQ(bbm::BadListView::HighestUnlistedInAll(lists, 27), 27u);
+  const auto all = Table({1, 0});
+  const bbm::BadListView full[4] = {bbm::BadListView(all.data(), 2), bbm::BadListView(),
+                                    bbm::BadListView(), bbm::BadListView()};
+  EXPECT_EQ(bbm::BadListView::HighestUnlistedInAll(full, 1), 0xFFFFFFFFu);
+}
+
 // A scheme of ID 6 on a 32-block device stands in for the partition
 // scheme; socket 1's list is set by the test.
 class Walk : public testing::Test {
