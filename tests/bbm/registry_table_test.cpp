@@ -81,6 +81,7 @@ const Row kSchemeTable[] = {
     {173, "Generic MPF NFC_IMX_ECC & BBT", "BBMgr_GMPF_NFC_IMX_ECC_BBT"},
     {176, "Skip bad blocks MLC4", "BBMgr_Skip_MLC4"},
     {177, "Skip_MX51", "BBMgr_Skip_MX51"},
+    {178, "MTK WCT/SE2/CS5 Style", "BBMgr_MTK_WCT"},
     {181, "Skip with Atmel BBM Largepage", "BBMgr_Skip_Atmel_Largepage"},
     {182, "NComputing L300 0.4", "BBMgr_NC_L300_04"},
     {186, "Skip bad blocks MLC5", "BBMgr_Skip_MLC5"},
@@ -99,6 +100,7 @@ const Row kSchemeTable[] = {
     {217, "Qualcomm Multiple Partition style", "BBMgr_Skip_MPF_OMAP"},
     {220, "Generic MPF NFC_IMX35_ECC & BBT", "BBMgr_GMPF_NFC_IMX35_BBT"},
     {221, "Harman Multiple Partition V2 style", "BBMgr_HarmanMPF_V2"},
+    {222, "Lexmark RBA style", "BBMgr_Lexmark_RBA"},
 };
 
 struct Registered {
