@@ -73,8 +73,10 @@ const Row kSchemeTable[] = {
     {150, "Magellan Navigation large blocks", "BBMgr_Magellan_Nav_Skip"},
     {153, "Multiple Parition Skip for MLC", "BBMgr_SkipMPF_MLC"},
     {157, "MTK NAND FDM 4.5", "BBMgr_MTK_FDM45"},
+    {160, "Multi-Partition w NFC an BBT", "BBMgr_NFC_GMPF_LinBBT"},
     {166, "Skip HCC EFFS", "BBMgr_Skip_HCC_EFFS"},
     {169, "PAN No Map Config style", "BBMgr_PAN_No_Map_Config"},
+    {173, "Generic MPF NFC_IMX_ECC & BBT", "BBMgr_GMPF_NFC_IMX_ECC_BBT"},
     {176, "Skip bad blocks MLC4", "BBMgr_Skip_MLC4"},
     {177, "Skip_MX51", "BBMgr_Skip_MX51"},
     {181, "Skip with Atmel BBM Largepage", "BBMgr_Skip_Atmel_Largepage"},
@@ -94,6 +96,7 @@ const Row kSchemeTable[] = {
     {214, "MTK_MTD_MP", "BBMgr_TD_HIFFS"},
     {215, "Skip with Partition V21 style", "BBMgr_Skip_Partition_V21"},
     {217, "Qualcomm Multiple Partition style", "BBMgr_Skip_MPF_OMAP"},
+    {220, "Generic MPF NFC_IMX35_ECC & BBT", "BBMgr_GMPF_NFC_IMX35_BBT"},
     {221, "Harman Multiple Partition V2 style", "BBMgr_HarmanMPF_V2"},
 };
 
