@@ -71,6 +71,7 @@ const Row kSchemeTable[] = {
     {149, "Skip with Partition style", "BBMgr_Skip_Partition_NO_OMAP_boot"},
     {150, "Magellan Navigation large blocks", "BBMgr_Magellan_Nav_Skip"},
     {153, "Multiple Parition Skip for MLC", "BBMgr_SkipMPF_MLC"},
+    {156, "Mixed style Multiple Partition", "BBMgr_MixedStyleMPF"},
     {157, "MTK NAND FDM 4.5", "BBMgr_MTK_FDM45"},
     {160, "Multi-Partition w NFC an BBT", "BBMgr_NFC_GMPF_LinBBT"},
     {166, "Skip HCC EFFS", "BBMgr_Skip_HCC_EFFS"},

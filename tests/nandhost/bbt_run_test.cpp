@@ -188,4 +188,50 @@ INSTANTIATE_TEST_SUITE_P(Schemes, ImxTableRun, testing::Values(173u, 220u),
                            return "Id" + std::to_string(info.param);
                          });
 
+// Scheme 156: a table copy in page 0 of every block of the style-3
+// partition (2040-2047), eight 528-byte sectors a page with the code in
+// each sector's spare bytes; a socket's bad block there is left out. The
+// next power-up reads the copies back.
+TEST(BbtRun, MixedStyleTableCopiesReadBackAtTheNextPowerUp) {
+  TempDir dir;
+  nandhost_test::WriteFile(dir.File("img"), TestImage(2, 2));
+  WriteText(dir.File("features"), "QMP Partition 1 Start=0\nQMP Partition 1 End=3\n"
+                                  "QMP Partition 1 Length=2\nQMP Partition 1 Attribute=0xFFFF0001\n"
+                                  "QMP Partition 2 Start=2040\nQMP Partition 2 End=2047\n"
+                                  "QMP Partition 2 Length=8\nQMP Partition 2 Attribute=0xFFFF0003\n");
+  const std::vector<std::string> common = {"--image", dir.File("img"), "--scheme", "156",
+                                           "--features", dir.File("features"), "--range",
+                                           "0-2047", "--devices", dir.File("dev")};
+  auto with = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), common.begin(), common.end());
+    return args;
+  };
+  const json r = RunScheme(dir, with({"--bad", "2:1", "--bad", "3:2041", "--bad", "4:5,2047",
+                                      "program", "verify"}));
+  ExpectAllPassed(r);
+  EXPECT_TRUE(r["socket_failures"].empty()) << r["socket_failures"];
+  for (uint32_t block = 2040; block < 2048; ++block) {
+    SCOPED_TRACE(block);
+    const std::string page = TargetOrder(Page0(dir.File("dev"), 4, block));
+    if (block == 2047) {  // the bad block keeps only its mark
+      EXPECT_TRUE(page.substr(0, 1024) == std::string(1024, '\xff'));
+      continue;
+    }
+    EXPECT_EQ(static_cast<unsigned char>(page[1]), 0xF3);    // block 5
+    EXPECT_EQ(static_cast<unsigned char>(page[511]), 0x3F);  // block 2047
+    EXPECT_EQ(page.substr(514, 4), "1tbB");
+    EXPECT_EQ(static_cast<unsigned char>(page[528 + 512]), 0x01);
+    EXPECT_EQ(Hex(page.substr(528 + 518, 10)), "3f2756f529d861d99d14");  // an erased body
+  }
+  EXPECT_EQ(TargetOrder(Page0(dir.File("dev"), 1, 2047)).substr(514, 4), "Bbt0");
+  EXPECT_TRUE(Page0(dir.File("dev"), 3, 2041).substr(0, 1024) == std::string(1024, '\xff'));
+
+  const json again = RunScheme(dir, with({"--bad", "1:9", "--feature", "bad block detection=2",
+                                          "verify"}));
+  ExpectAllPassed(again);
+  EXPECT_EQ(Socket(again, 1)["bad_blocks"], json::array());  // the table knows no block 9
+  EXPECT_EQ(Socket(again, 3)["bad_blocks"], json({2041}));
+  EXPECT_EQ(Socket(again, 4)["bad_blocks"], json({5, 2047}));
+}
+
 }  // namespace
