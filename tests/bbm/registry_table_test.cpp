@@ -81,6 +81,7 @@ const Row kSchemeTable[] = {
     {177, "Skip_MX51", "BBMgr_Skip_MX51"},
     {181, "Skip with Atmel BBM Largepage", "BBMgr_Skip_Atmel_Largepage"},
     {182, "NComputing L300 0.4", "BBMgr_NC_L300_04"},
+    {184, "Multiple Partition Uboot", "BBMgr_MPF_Uboot"},
     {186, "Skip bad blocks MLC5", "BBMgr_Skip_MLC5"},
     {190, "Harman Multiple Partition style", "BBMgr_HarmanMPF"},
     {192, "Skip With Monahans ECC", "BBMgr_Skip_Monahans_ECC"},
@@ -95,6 +96,7 @@ const Row kSchemeTable[] = {
     {214, "MTK_MTD_MP", "BBMgr_TD_HIFFS"},
     {215, "Skip with Partition V21 style", "BBMgr_Skip_Partition_V21"},
     {217, "Qualcomm Multiple Partition style", "BBMgr_Skip_MPF_OMAP"},
+    {219, "QMP with Special BB Mark", "BBMgr_QMPwithSpecialBBM"},
     {220, "Generic MPF NFC_IMX35_ECC & BBT", "BBMgr_GMPF_NFC_IMX35_BBT"},
     {221, "Harman Multiple Partition V2 style", "BBMgr_HarmanMPF_V2"},
 };

@@ -234,4 +234,61 @@ TEST(BbtRun, MixedStyleTableCopiesReadBackAtTheNextPowerUp) {
   EXPECT_EQ(Socket(again, 4)["bad_blocks"], json({5, 2047}));
 }
 
+// Bad blocks as device files whose every unit reads 0 (so a mark in the
+// main area shows as well).
+void WriteZeroBlocks(const std::string& dev, const std::vector<std::pair<int, uint32_t>>& bad) {
+  for (const auto& [skt, block] : bad) {
+    std::filesystem::create_directories(dev + "/skt" + std::to_string(skt));
+    nandhost_test::WriteFile(BlockFile(dev, skt, block),
+                             std::vector<unsigned char>(nandhost_test::kBlockBytes, 0x00));
+  }
+}
+
+// The page-check schemes with "bad block detection" on: 219 finds the zero
+// blocks by the mark it reads (main-area word 100 of page 63, which the
+// image leaves erased), 184 by its three marks of page 0; 184 also writes
+// its tables into the last two blocks.
+class PageCheckRun : public testing::TestWithParam<const char*> {};
+
+TEST_P(PageCheckRun, DetectionFindsTheMarkedBlocks) {
+  {
+    const char* id = GetParam();
+    TempDir dir;
+    std::vector<unsigned char> image = TestImage(6, 4);
+    for (uint32_t b = 0; b < 6; ++b) {
+      const size_t page63 = b * nandhost_test::kBlockBytes + 63 * nandhost_test::kPageBytes;
+      image[page63 + 200] = image[page63 + 201] = 0xFF;
+    }
+    nandhost_test::WriteFile(dir.File("img"), image);
+    WriteText(dir.File("features"),
+              QmpFeatures({{0, 3, 2}, {4, 9, 2}}, "BBM location Page within Block=63\n"
+                                                 "BBM location Pages=1\n"
+                                                 "BBM location in Main Area=100\n"));
+    WriteZeroBlocks(dir.File("dev"), {{2, 1}, {3, 4}, {3, 5}, {4, 3}, {4, 5}});
+    const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", id, "--features",
+                                   dir.File("features"), "--feature", "bad block detection=1",
+                                   "--devices", dir.File("dev"), "program", "verify"});
+    ExpectAllPassed(r);
+    EXPECT_TRUE(r["socket_failures"].empty()) << r["socket_failures"];
+    EXPECT_EQ(Socket(r, 3)["bad_blocks"], json({4, 5}));
+    EXPECT_EQ(Socket(r, 3)["placement"], json({{"0", 0}, {"1", 1}, {"4", 6}, {"5", 7}}));
+    EXPECT_EQ(Socket(r, 4)["placement"], json({{"0", 0}, {"1", 1}, {"4", 4}, {"5", 6}}));
+    if (std::string(id) == "184") {
+      // Socket 4 lists 3 and 5: body byte 0 = 3F, byte 1 = F3, the
+      // signature at 512 (the first spare group) of each copy.
+      for (uint32_t block : {2047u, 2046u}) {
+        const std::string page = Page0(dir.File("dev"), 4, block);
+        EXPECT_EQ(Hex(page.substr(0, 2)), "3ff3");
+        EXPECT_EQ(page.substr(512, 5), std::string(block == 2047 ? "Bbt0\x01" : "1tbB\x01", 5));
+        EXPECT_EQ(Hex(page.substr(517, 2)), "ffff");
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, PageCheckRun, testing::Values("219", "184"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string("Id") + info.param;
+                         });
+
 }  // namespace
