@@ -81,6 +81,7 @@ const Row kSchemeTable[] = {
     {177, "Skip_MX51", "BBMgr_Skip_MX51"},
     {181, "Skip with Atmel BBM Largepage", "BBMgr_Skip_Atmel_Largepage"},
     {182, "NComputing L300 0.4", "BBMgr_NC_L300_04"},
+    {183, "Skip in Partitions with Table", "BBMgr_Skip_Partition_Table"},
     {184, "Multiple Partition Uboot", "BBMgr_MPF_Uboot"},
     {186, "Skip bad blocks MLC5", "BBMgr_Skip_MLC5"},
     {190, "Harman Multiple Partition style", "BBMgr_HarmanMPF"},

@@ -291,4 +291,23 @@ INSTANTIATE_TEST_SUITE_P(Schemes, PageCheckRun, testing::Values("219", "184"),
                            return std::string("Id") + info.param;
                          });
 
+// Scheme 183: socket 4 lists 70 and 200, so logical 112 lies in 114 and
+// two pairs count bad; the fields are in page 0 of table block 64.
+TEST(BbtRun, PairMapInTheTableBlocks) {
+  TempDir dir;
+  nandhost_test::WriteFile(dir.File("img"), TestImage(2, 5));
+  const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", "183", "--feature",
+                                 "SPWT:Table Partition Block Number=100", "--range", "0-79",
+                                 "--bad", "2:1", "--bad", "3:66", "--bad", "4:70,200", "--dump",
+                                 dir.File("dump"), "program", "verify"});
+  ExpectAllPassed(r);
+  EXPECT_TRUE(r["socket_failures"].empty()) << r["socket_failures"];
+  const std::string page = Page0(dir.File("dump"), 4, 64);
+  EXPECT_EQ(Hex(page.substr(12, 4)), "40000000");
+  EXPECT_EQ(Hex(page.substr(1208, 4)), "72000000");
+  EXPECT_EQ(Hex(page.substr(1804, 4)), "40000000");
+  EXPECT_EQ(Hex(page.substr(3284, 8)), "bc07000004000000");  // 1980 good, 4 bad
+  EXPECT_EQ(Hex(Page0(dir.File("dump"), 3, 64).substr(3284, 8)), "be07000002000000");
+}
+
 }  // namespace
