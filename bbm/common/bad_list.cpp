@@ -26,6 +26,18 @@ uint32_t BadListView::NextGood(uint32_t block) const {
   return block;
 }
 
+uint32_t BadListView::FirstGoodRun(uint32_t block, uint32_t n) const {
+  for (;;) {
+    if (n > 0xFFFFFFFFu - block) return 0xFFFFFFFFu;
+    uint32_t skip = 0;  // past the window's last listed block
+    for (uint32_t i = 0; i < n; ++i) {
+      if (Contains(block + i)) skip = i + 1;
+    }
+    if (skip == 0) return block;
+    block += skip;
+  }
+}
+
 uint32_t BadListView::PrevGood(uint32_t block) const {
   for (;;) {
     if (!Contains(block)) return block;

@@ -30,6 +30,11 @@ class BadListView {
   // The first block at or after `block` that is not listed; 0xFFFFFFFF when
   // every block from `block` to 0xFFFFFFFE is listed.
   uint32_t NextGood(uint32_t block) const;
+  // The first block of the first run of `n` consecutive unlisted blocks at
+  // or after `block`: each window of n blocks with a listed block in it is
+  // left past its last listed block. 0xFFFFFFFF when the run would not end
+  // below 0xFFFFFFFF.
+  uint32_t FirstGoodRun(uint32_t block, uint32_t n) const;
   // The last block at or before `block` that is not listed; 0xFFFFFFFF when
   // every block from `block` down to 0 is listed.
   uint32_t PrevGood(uint32_t block) const;

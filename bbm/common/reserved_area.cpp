@@ -5,9 +5,10 @@
 namespace bbm {
 
 ReplacementCursor::ReplacementCursor(const BadBlockMgr::BadBlkTable* list, uint32_t listed,
-                                     BlockSpan pool, ReplaceOrder order)
+                                     BlockSpan pool, ReplaceOrder order, BlockSpan claimed)
     : m_list(list, listed),
       m_order(order),
+      m_claimed(claimed),
       m_next(order == ReplaceOrder::kTopDown ? pool.first + pool.count - 1 : pool.first),
       m_left(pool.count) {}
 
@@ -16,7 +17,7 @@ bool ReplacementCursor::Take(uint32_t* block) {
     const uint32_t candidate = m_next;
     m_next = m_order == ReplaceOrder::kTopDown ? m_next - 1 : m_next + 1;
     --m_left;
-    if (!m_list.Contains(candidate)) {
+    if (!m_list.Contains(candidate) && !m_claimed.Contains(candidate)) {
       *block = candidate;
       return true;
     }
@@ -69,7 +70,7 @@ bool ReservedAreaPlanner::PlanSocket(uint32_t s, BlockSpan poolSpan) {
   if (m_settings.rule != nullptr) return PlanBothEnds(s, poolSpan);
   BadBlockMgr::BadBlkTable* list = m_scheme.m_bad_blks[s];
   const uint32_t listed = list == nullptr ? 0 : m_scheme.m_bad_blks_listed[s];
-  ReplacementCursor pool(list, listed, poolSpan, m_settings.order);
+  ReplacementCursor pool(list, listed, poolSpan, m_settings.order, m_settings.claimed);
   bool fits = true;
   for (uint32_t j = 0; j < listed && fits; ++j) {
     if (!Replaces(list[j].blk)) {
@@ -86,8 +87,9 @@ bool ReservedAreaPlanner::PlanSocket(uint32_t s, BlockSpan poolSpan) {
 bool ReservedAreaPlanner::PlanBothEnds(uint32_t s, BlockSpan poolSpan) {
   BadBlockMgr::BadBlkTable* list = m_scheme.m_bad_blks[s];
   const uint32_t listed = list == nullptr ? 0 : m_scheme.m_bad_blks_listed[s];
-  ReplacementCursor top(list, listed, poolSpan, ReplaceOrder::kTopDown);
-  ReplacementCursor bottom(list, listed, poolSpan, ReplaceOrder::kBottomUp);
+  ReplacementCursor top(list, listed, poolSpan, ReplaceOrder::kTopDown, m_settings.claimed);
+  ReplacementCursor bottom(list, listed, poolSpan, ReplaceOrder::kBottomUp,
+                           m_settings.claimed);
   const uint32_t ownTop = m_settings.own_top < kMaxOwnPerEnd ? m_settings.own_top : kMaxOwnPerEnd;
   const uint32_t ownBottom =
       m_settings.own_bottom < kMaxOwnPerEnd ? m_settings.own_bottom : kMaxOwnPerEnd;

@@ -77,8 +77,10 @@ class ReplacementRule {
 // does not hold, each once.
 class ReplacementCursor {
  public:
+  // `claimed` (may be empty): blocks of the pool the scheme holds for
+  // itself; the cursor passes over them as over listed blocks.
   ReplacementCursor(const BadBlockMgr::BadBlkTable* list, uint32_t listed, BlockSpan pool,
-                    ReplaceOrder order);
+                    ReplaceOrder order, BlockSpan claimed = BlockSpan());
 
   // The next good block of the pool; false, with nothing taken, when none
   // is left.
@@ -92,6 +94,7 @@ class ReplacementCursor {
  private:
   BadListView m_list;
   ReplaceOrder m_order;
+  BlockSpan m_claimed;
   uint32_t m_next;
   uint32_t m_left;
 };
@@ -106,6 +109,9 @@ class ReservedAreaPlanner {
     BlockSpan pool;     // replacements come from here
     ReplaceOrder order = ReplaceOrder::kTopDown;
     uint32_t keep_from = 0xFFFFFFFFu;  // listed blocks from here on keep their number
+    // Blocks of the pool the scheme has taken for itself (its table or map
+    // pages): never handed out as replacements.
+    BlockSpan claimed = BlockSpan();
     // Each no-data block first gets the erase flag, BlockFlagSet(0, b, 1),
     // right before its no-data flag.
     bool erase_no_data = false;

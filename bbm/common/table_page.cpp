@@ -48,4 +48,16 @@ bool TablePageWriter::Le32(uint32_t offset, uint32_t value) {
   return true;
 }
 
+bool TablePageWriter::Be16(uint32_t offset, uint16_t value) {
+  if (!Check(offset, 2)) return false;
+  byteorder::StoreBe16(m_page + offset, value);
+  return true;
+}
+
+bool TablePageWriter::Be32(uint32_t offset, uint32_t value) {
+  if (!Check(offset, 4)) return false;
+  byteorder::StoreBe32(m_page + offset, value);
+  return true;
+}
+
 }  // namespace bbm

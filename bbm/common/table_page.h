@@ -34,6 +34,8 @@ class TablePageWriter {
   bool Byte(uint32_t offset, uint8_t value);
   bool Le16(uint32_t offset, uint16_t value);
   bool Le32(uint32_t offset, uint32_t value);
+  bool Be16(uint32_t offset, uint16_t value);
+  bool Be32(uint32_t offset, uint32_t value);
 
   uint8_t* Page() const { return m_page; }
   uint32_t Size() const { return m_size; }

@@ -51,6 +51,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "FlashProgAPI.h"
 #include "bbm/BadBlockMgr.h"
@@ -170,7 +171,8 @@ class BbtReader {
   // The usual BB_TableAnalyzeResult: 0 for an index outside
   // [0, numPages); otherwise, for each active socket, its page bytes go
   // to `decode(socket, page)`, which checks and marks what it accepts
-  // (MarkBody, NoteFound); returns 1.
+  // (MarkBody, NoteFound); returns 1. A decode that answers bool ends the
+  // reading with 0 when it answers false (a page the scheme rejects).
   template <class Decode>
   int Analyze(BadBlockMgr& scheme, int index, int numPages, uint16_t* const pages[4],
               Decode decode) {
@@ -178,7 +180,12 @@ class BbtReader {
     const uint16_t active = BadBlockMgr::ActiveDUTMask();
     for (uint32_t s = 0; s < BadBlockMgr::kSockets; ++s) {
       if ((active & (1u << s)) == 0 || pages[s] == nullptr) continue;
-      decode(s, PageBytes(scheme, pages[s]));
+      uint8_t* bytes = PageBytes(scheme, pages[s]);
+      if constexpr (std::is_same_v<decltype(decode(s, bytes)), bool>) {
+        if (!decode(s, bytes)) return 0;
+      } else {
+        decode(s, bytes);
+      }
     }
     return 1;
   }

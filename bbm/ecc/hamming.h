@@ -20,17 +20,17 @@
 
 namespace hamming {
 
-// Index bits a block of at most 512 bytes has.
-constexpr unsigned kIndexBits = 9;
+// Index bits a block of at most 1024 bytes has.
+constexpr unsigned kIndexBits = 10;
 
 struct Sums {
   uint8_t all;
   uint8_t withBit[kIndexBits];
 };
 
-// The sums of data[0..length-1], length at most 512. Blocks of 256 and 512
-// bytes take the word-parallel pass; other lengths a byte loop. Index bits
-// beyond the block's own are 0.
+// The sums of data[0..length-1], length at most 1024. Blocks of 256 and
+// 512 bytes take the word-parallel pass; other lengths a byte loop. Index
+// bits beyond the block's own are 0.
 Sums SumsOf(const uint8_t* data, uint32_t length);
 
 namespace detail {
@@ -137,12 +137,12 @@ constexpr uint32_t ByteParities(uint64_t v) {
 }
 
 // Every line parity at once: bit b = the parity of the bytes whose index
-// has bit b set, b = 0 to 8. (With bit b clear: the same XOR the parity of
-// the whole block.)
+// has bit b set, b = 0 to 9 (bit 9 is 0 for blocks of up to 512 bytes).
+// (With bit b clear: the same XOR the parity of the whole block.)
 inline uint32_t LineParities(const Sums& s) {
   uint64_t packed = 0;
   for (unsigned b = 0; b < 8; ++b) packed |= static_cast<uint64_t>(s.withBit[b]) << (8 * b);
-  return ByteParities(packed) | Parity8(s.withBit[8]) << 8;
+  return ByteParities(packed) | Parity8(s.withBit[8]) << 8 | Parity8(s.withBit[9]) << 9;
 }
 
 // Up to eight column parities at once: bit n = the parity of the bits
@@ -166,9 +166,10 @@ constexpr uint64_t SpreadEven(uint64_t v) {
 }
 
 // The line parities as bit pairs: pair b (bits 2b + 1, 2b) holds
-// (index bit b set, clear), b = 0 to 8.
+// (index bit b set, clear), b = 0 to 8 (the layouts of 512-byte blocks
+// read the bits above the pairs as 0).
 inline uint32_t LinePairs(const Sums& s) {
-  const uint32_t v = static_cast<uint32_t>(SpreadEven(LineParities(s)));
+  const uint32_t v = static_cast<uint32_t>(SpreadEven(LineParities(s) & 0x1FFu));
   return v << 1 | (v ^ 0x15555u * Parity8(s.all));
 }
 

@@ -72,3 +72,19 @@ void ECC_Monahans_2_3BByte(const unsigned char* data, unsigned char* ecc) {
 void Compute256(const unsigned char* data, unsigned char* code) {
   Code256(hamming::Sums256(data), code);
 }
+
+void MonahansSpareEccPut(unsigned char* page, uint32_t mainBytes, uint32_t spareOffset,
+                         MonahansEccKind kind, unsigned char wordSize, bool exchange) {
+  constexpr uint32_t kChunk = 512;
+  constexpr uint32_t kBytes = 6;
+  for (uint32_t c = 0; c < mainBytes / kChunk; ++c) {
+    unsigned char e[kBytes];
+    if (kind == MonahansEccKind::kSixByte) {
+      ECC_Monahans_6BYTE(page + kChunk * c, e, wordSize);
+    } else {
+      ECC_Monahans_2_3BByte(page + kChunk * c, e);
+    }
+    unsigned char* out = page + mainBytes + spareOffset + kBytes * c;
+    for (uint32_t k = 0; k < kBytes; ++k) out[k] = e[exchange ? (k ^ 1u) : k];
+  }
+}

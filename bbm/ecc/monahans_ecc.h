@@ -30,8 +30,23 @@
 // 256-byte half, first half in ecc[0..2], with the two bytes of every pair
 // (2i, 2i + 1) of the half exchanged first, whatever the device width. The
 // data are not changed.
+//
+// MonahansSpareEccPut: the code of every 512-byte chunk of a page's main
+// area into its spare area, six bytes per chunk from spare byte
+// `spareOffset` on. With `exchange` (a bus-order page of a 16-bit device
+// whose target reads the bytes in flash order) the bytes of every pair go
+// in exchanged: ecc[1], ecc[0], ecc[3], ecc[2], ecc[5], ecc[4].
 #pragma once
+
+#include <cstdint>
 
 void ECC_Monahans_6BYTE(const unsigned char* data, unsigned char* ecc, unsigned char word_size);
 void ECC_Monahans_2_3BByte(const unsigned char* data, unsigned char* ecc);
 void Compute256(const unsigned char* data, unsigned char* code);
+
+enum class MonahansEccKind {
+  kSixByte,       // ECC_Monahans_6BYTE with the page's bus width
+  kTwoThreeByte,  // ECC_Monahans_2_3BByte
+};
+void MonahansSpareEccPut(unsigned char* page, uint32_t mainBytes, uint32_t spareOffset,
+                         MonahansEccKind kind, unsigned char wordSize, bool exchange);

@@ -204,16 +204,10 @@ void MonahansRelocation::BuildTablePage(uint32_t s) {
 
 void MonahansRelocation::PutTableEcc(unsigned char* page) const {
   const bool exchange = m_dev_word_size == 2 && !m_ecc_byte_swap;
-  for (uint32_t c = 0; c < m_mainarea_sz_bytes / kEccChunk; ++c) {
-    unsigned char e[kEccBytes];
-    if (m_table_ecc == TableEcc::kSixByte) {
-      ECC_Monahans_6BYTE(page + kEccChunk * c, e, static_cast<unsigned char>(m_dev_word_size));
-    } else {
-      ECC_Monahans_2_3BByte(page + kEccChunk * c, e);
-    }
-    unsigned char* out = page + m_mainarea_sz_bytes + kEccOffset + kEccBytes * c;
-    for (uint32_t k = 0; k < kEccBytes; ++k) out[k] = e[exchange ? (k ^ 1u) : k];
-  }
+  MonahansSpareEccPut(page, m_mainarea_sz_bytes, kEccOffset,
+                      m_table_ecc == TableEcc::kSixByte ? MonahansEccKind::kSixByte
+                                                        : MonahansEccKind::kTwoThreeByte,
+                      static_cast<unsigned char>(m_dev_word_size), exchange);
 }
 
 void MonahansRelocation::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,

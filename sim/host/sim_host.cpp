@@ -22,7 +22,7 @@ uint64_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 }  // namespace
 
-SimHost::SimHost() : imageWorkspaceSize_(kBlockBytes), workAreaSize_(100 * kBlockBytes) {
+SimHost::SimHost() : imageWorkspaceSize_(kBlockBytes), workAreaSize_(170 * kBlockBytes) {
   hostBuffers_[8] = 1;
 }
 

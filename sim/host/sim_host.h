@@ -120,7 +120,8 @@ class SimHost : public FlashProgAPI {
   // A window of the image store covering `length` bytes from `offset`.
   ImagePageInfo Window(uint32_t offset, uint32_t length, uint32_t startBlock, uint32_t numBlocks);
   // Sizes of the image workspace (ImageInfoGet) and the work area
-  // (WorkAreaGet); both are allocated on first use.
+  // (WorkAreaGet; 170 blocks by default, the most a scheme carves out of
+  // it); both are allocated on first use.
   void SetImageWorkspaceSize(size_t bytes) { imageWorkspaceSize_ = bytes; }
   void SetWorkAreaSize(size_t bytes) { workAreaSize_ = bytes; }
   size_t WorkAreaSize() const { return workAreaSize_; }

@@ -47,6 +47,35 @@ TEST(FsRun, FlashFx33HeaderBlockAndReplacementsPerSocket) {
   }
 }
 
+// The FlashFX Pro 3.0 family's BMP pages on the devices: socket 1 without
+// bad blocks keeps its copies in blocks 2046 and 2047 (page 0 the BMP page,
+// the rest 0xFF); the dump holds every pair of flash bytes exchanged.
+TEST(FsRun, FlashFx30BmpPagesOnTheDevices) {
+  for (const char* id : {"76", "142", "210"}) {
+    SCOPED_TRACE(id);
+    TempDir dir;
+    nandhost_test::WriteFile(dir.File("img"), TestImage(2, 0));
+    const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", id, "--bad", "2:1",
+                                   "--dump", dir.File("out"), "program", "verify"});
+    ExpectAllPassed(r);
+    for (const uint32_t block : {2046u, 2047u}) {
+      const std::string file = ReadFile(BlockFile(dir.File("out"), 1, block));
+      ASSERT_EQ(file.size(), 64u * 4224) << block;
+      EXPECT_EQ(file.substr(0, 8), std::string("\xC0\xDB\x77\x95\x5C\x7A\x2C\xF7")) << block;
+      // Copy marker at flash offset 14: 0x0000 in the lower block.
+      EXPECT_EQ(static_cast<unsigned char>(file[14]), block == 2046 ? 0x00 : 0xFF);
+      EXPECT_EQ(file.substr(4224), std::string(63u * 4224, '\xFF')) << block;
+      const std::string spare = file.substr(4096, 128);
+      // The scheme with the six-byte code fills flash spare bytes 40 to 87.
+      const bool coded = std::string(id) == "142";
+      EXPECT_EQ(spare.substr(88), std::string(40, '\xFF'));
+      EXPECT_EQ(spare.substr(40, 48) != std::string(48, '\xFF'), coded);
+      // The 4.1 scheme's status byte lands in flash spare byte 6 (dump byte 7).
+      EXPECT_EQ(static_cast<unsigned char>(spare[7]), std::string(id) == "210" ? 0x0F : 0xFF);
+    }
+  }
+}
+
 TEST(FsRun, SchemesThatRefuseTheDevicesGeometry) {
   struct Case {
     const char* id;

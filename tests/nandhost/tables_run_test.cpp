@@ -14,6 +14,7 @@
 
 #include "ByteOrder.h"
 #include "bbm/ecc/crc32.h"
+#include "bbm/ecc/table_hamming.h"
 #include "tests/nandhost/nandhost_child.h"
 #include "tests/nandhost/scheme_run_util.h"
 
@@ -136,6 +137,96 @@ TEST(TablesRun, FileSystemStyleMapPageOnEachDevice) {
       }
     }
     EXPECT_TRUE(std::equal(page + kPageBytes, page + 2 * kPageBytes, image.begin() + kPageBytes));
+  }
+}
+
+// Both map copies in the two lowest good reserved blocks of each socket;
+// bad data blocks in good blocks from the top of the reserved area. The
+// module's image range is the whole device, so logical blocks 2007 and
+// 2006 stand for the map blocks; past the image they hold erased pages,
+// which the host programs because the scheme flags them.
+TEST(TablesRun, MtkMtdMpMapBlocksOnEachDevice) {
+  TempDir dir;
+  const std::vector<unsigned char> image = TestImage(6, 0);
+  nandhost_test::WriteFile(dir.File("img"), image);
+  const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", "214", "--bad", "2:5",
+                                 "--bad", "3:2006", "--bad", "4:2047,3", "--dump",
+                                 dir.File("dump"), "program", "verify"});
+  ExpectAllPassed(r);
+  EXPECT_EQ(Socket(r, 2)["placement"]["5"], 2047);
+  EXPECT_EQ(Socket(r, 4)["placement"]["3"], 2046);
+  struct Copies {
+    int skt;
+    uint32_t copy1, copy0;
+  } const sockets[] = {{1, 2006, 2007}, {3, 2007, 2008}};
+  for (const Copies& c : sockets) {
+    SCOPED_TRACE(testing::Message() << "socket " << c.skt);
+    for (uint32_t copy = 0; copy < 2; ++copy) {
+      const std::string block =
+          ReadFile(BlockFile(dir.File("dump"), c.skt, copy == 1 ? c.copy1 : c.copy0));
+      ASSERT_EQ(block.size(), nandhost_test::kBlockBytes);
+      const auto* page = reinterpret_cast<const unsigned char*>(block.data());
+      const unsigned char head[] = {0x0E, 0xC7, 0xB3, 0x5D};
+      EXPECT_TRUE(std::equal(head, head + 4, page));
+      EXPECT_EQ(page[4], copy);
+      uint32_t sum = 0;
+      for (uint32_t k = 0; k < 508; k += 4) sum += byteorder::LoadLe32(page + k);
+      EXPECT_EQ(byteorder::LoadLe32(page + 508), sum);  // copy 0: byte 4 and the sum one less
+      EXPECT_EQ(page[12 + 4 * (c.copy1 - 2006)], 0xFC);
+      EXPECT_EQ(page[12 + 4 * (c.copy0 - 2006)], 0xFC);
+      if (c.skt == 3) {
+        EXPECT_EQ(page[12], 0xF9);  // 2006 itself bad
+      }
+      EXPECT_TRUE(std::all_of(page + 512, page + nandhost_test::kBlockBytes,
+                              [](unsigned char b) { return b == 0xFF; }));
+    }
+  }
+}
+
+// The two table blocks of each socket: page 0's next replacement, page 3's
+// bit mask and page 4's bad-block table in the target's byte order (each
+// pair of the dumped bytes exchanged), with the parities of the first 2048
+// bytes of that view in the spare area.
+TEST(TablesRun, WspTrainingTableBlocksOnEachDevice) {
+  TempDir dir;
+  nandhost_test::WriteFile(dir.File("img"), TestImage(3, 0));
+  const json r = RunScheme(
+      dir, {"--image", dir.File("img"), "--scheme", "148", "--feature", "Bad Block Table Size=40",
+            "--feature", "Bit Mask Table Size=256", "--bad", "2:1", "--bad", "3:2007,2047",
+            "--dump", dir.File("dump"), "program", "verify"});
+  ExpectAllPassed(r);
+  struct Tables {
+    int skt;
+    uint32_t blocks[2];
+    uint16_t next;
+    std::vector<uint16_t> bad;  // below the reserved area
+  } const sockets[] = {{1, {2047, 2046}, 2006, {}}, {2, {2047, 2046}, 2007, {1}},
+                       {3, {2046, 2045}, 2006, {}}};
+  for (const Tables& t : sockets) {
+    for (uint32_t block : t.blocks) {
+      SCOPED_TRACE(testing::Message() << "socket " << t.skt << " block " << block);
+      std::string raw = ReadFile(BlockFile(dir.File("dump"), t.skt, block));
+      ASSERT_EQ(raw.size(), nandhost_test::kBlockBytes);
+      for (size_t k = 0; k < raw.size(); k += 2) std::swap(raw[k], raw[k + 1]);
+      const auto* view = reinterpret_cast<const unsigned char*>(raw.data());
+      EXPECT_EQ(byteorder::LoadLe16(view + 12), t.next);
+      const unsigned char* mask = view + 3 * kPageBytes;
+      for (uint32_t b = 0; b < 2048; ++b) {
+        const bool bad = std::find(t.bad.begin(), t.bad.end(), b) != t.bad.end();
+        ASSERT_EQ((mask[b / 8] >> (b % 8)) & 1, bad ? 0 : 1) << b;
+      }
+      const unsigned char* table = view + 4 * kPageBytes;
+      for (size_t k = 0; k < t.bad.size(); ++k) EXPECT_EQ(byteorder::LoadLe16(table + 2 * k), t.bad[k]);
+      EXPECT_EQ(table[2 * t.bad.size()], 0xFF);
+      for (uint32_t page : {0u, 3u, 4u}) {
+        const unsigned char* p = view + page * kPageBytes;
+        for (uint32_t c = 0; c < 8; ++c) {
+          const unsigned char* out = p + 4096 + 16 * (c / 2) + 8 + 4 * (c % 2);
+          EXPECT_EQ(byteorder::LoadLe16(out), calculate_ecc1(p + 256 * c)) << page << " " << c;
+          EXPECT_EQ(byteorder::LoadLe16(out + 2), calculate_ecc2(p + 256 * c)) << page << " " << c;
+        }
+      }
+    }
   }
 }
 

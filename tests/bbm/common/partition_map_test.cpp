@@ -37,7 +37,13 @@ TEST(BadListView, AnswersHoldForAnyOrder) {
     EXPECT_EQ(v.PrevGood(9), 8u);
     EXPECT_EQ(v.CountInRange(4, 9), static_cast<uint32_t>(blocks.size()) - 1);
     EXPECT_EQ(v.CountInRange(7, 5), 0u);
+    // Runs: a window with listed blocks is left past its last one.
+    EXPECT_EQ(v.FirstGoodRun(0, 3), 0u);
+    EXPECT_EQ(v.FirstGoodRun(2, 2), 7u);
+    EXPECT_EQ(v.FirstGoodRun(1, 4), 10u);
+    EXPECT_EQ(v.FirstGoodRun(5, 1), 5u);
   }
+  EXPECT_EQ(bbm::BadListView(nullptr, 0).FirstGoodRun(0xFFFFFFFEu, 2), 0xFFFFFFFFu);
   const auto t = Table({0, 1});
   EXPECT_EQ(bbm::BadListView(t.data(), 2).PrevGood(1), 0xFFFFFFFFu);
   EXPECT_EQ(bbm::BadListView(nullptr, 5).Size(), 0u);

@@ -192,6 +192,14 @@ TEST(TwoBitTableReader, AnalyzeHandsOnlyActiveSocketsPagesInRange) {
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(1, reader.Analyze(s, 1, 2, pages, decode));
   EXPECT_EQ((std::vector<uint32_t>{0, 2}), seen);
+  // A decode that rejects a page ends the reading there.
+  seen.clear();
+  const auto reject = [&](uint32_t socket, const uint8_t*) {
+    seen.push_back(socket);
+    return false;
+  };
+  EXPECT_EQ(0, reader.Analyze(s, 1, 2, pages, reject));
+  EXPECT_EQ((std::vector<uint32_t>{0}), seen);
 }
 
 TEST(TwoBitTableReader, NoHostMemoryIsReportedToTheScheme) {

@@ -1,0 +1,178 @@
+// The file-trans image and the pages this scheme rewrites.
+//
+// Settings "MTK Partition n Start", "Size", "CodeFlag", "MFlag" (n = 1 to
+// 16, all mandatory; Start 0xFFFFFFFF: unused). Partitions before the first
+// one with CodeFlag 0 are code partitions; that one is the file system
+// (its Size / 256 regions, its MFlag file-system blocks). The image, in
+// blocks of pages of main plus spare bytes:
+//
+//   blocks                        content
+//   0 .. S - 1                    code area (S = the file system's Start)
+//   S .. S + F - 1                file-system blocks 0 .. F - 1
+//   S + F .. S + F + R - 1        one region header block per region
+//   from block S + F + R          the allocation table: F little-endian u32,
+//                                 value k for file-system block k
+//
+// Placement per socket: the code area by skipping bad blocks from block 0;
+// region r covers physical blocks S + 256r to S + 256r + 255, its header
+// block goes to its first good block, and file-system block k to the c-th
+// good block after it in the region its allocation value names (the
+// number of regions whose running capacity, the sum of 244 - bad blocks,
+// is at most the value), c counting the blocks placed in that region.
+//
+// Rewritten pages (formats in bbm/fs/mtk_common.h), each with a fresh
+// version-1 spare (large layout for 2048-word pages: header pages with two
+// sectors):
+//
+//   block 0, page 0                   boot header, partition 1's blocks
+//   partition 2's Start, last page    record page: partitions 2 to 11, the
+//                                     physical block of each code
+//                                     partition's Start, "ENFB" for MFlag
+//                                     1, the u16 count Codepart_num - 1
+//   Start of a code partition with    block table: m_page_size / 4 entries
+//   MFlag 1                           per page, the physical blocks of the
+//                                     partition's blocks after its first
+//   page 0 of region header r         region header, bad blocks + 12, also
+//                                     in the spare's value field
+#include "bbm/fs/BBMgr_MTK.h"
+
+
+#include "bbm/ecc/mtk_ecc.h"
+#include "platform/ose.h"
+
+using namespace bbm::mtk;
+
+BBMgr_MTK::BBMgr_MTK(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
+                     uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
+                     FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
+                     uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
+                     uint32_t whole_avail_max, uint32_t bb_mark_offset)
+    : BBMgr_Qualcomm(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
+                     flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
+                     die_image_end, whole_avail_max, bb_mark_offset),
+      m_dwPartitionStartBlock(),
+      m_dwPartitionSize(),
+      m_dwPartitionCodeFlag(),
+      m_dwPartitionMFlag(),
+      m_dwBlockMap(),
+      m_PageBuf(),
+      m_Codepart_num(0),
+      m_FS_Start(dev_blocks),
+      m_region_num(0),
+      m_logical_blk_num(0),
+      m_BadBlksInRegion(),
+      m_FS_Exist(false) {
+  dbgprintf("BBMgr_MTK: ctor\n");
+}
+
+BBMgr_MTK::~BBMgr_MTK() {
+  dbgprintf("BBMgr_MTK: dtor\n");
+  Shared().Free();
+}
+
+FileTrans BBMgr_MTK::Shared() {
+  return FileTrans{*this, m_dwPartitionStartBlock, m_dwPartitionSize, m_dwPartitionCodeFlag,
+                   m_dwPartitionMFlag, m_dwBlockMap, m_PageBuf, m_BadBlksInRegion, m_Codepart_num,
+                   m_FS_Start, m_region_num, m_logical_blk_num, m_FS_Exist};
+}
+
+FsArea BBMgr_MTK::Fs() { return Shared().Fs(); }
+
+SpareLayout BBMgr_MTK::Layout() const { return SpareLayout{m_page_size == 2048, 2, true}; }
+
+void BBMgr_MTK::Initialize() {
+  BadBlockMgr::Initialize();
+  for (uint32_t i = 0; i < kPartitions; ++i) {
+    m_dwPartitionStartBlock[i] = ReadPartitionKey(*this, i + 1, "Start", true);
+    m_dwPartitionSize[i] = ReadPartitionKey(*this, i + 1, "Size", true);
+    m_dwPartitionCodeFlag[i] = ReadPartitionKey(*this, i + 1, "CodeFlag", true);
+    m_dwPartitionMFlag[i] = ReadPartitionKey(*this, i + 1, "MFlag", true);
+    CheckPartitionStart(*this, m_dwPartitionStartBlock[i]);
+  }
+  Shared().SetUp(Layout());
+}
+
+uint32_t BBMgr_MTK::NumBlocksProgGet() { return m_dev_blocks - m_blk_bad_max; }
+
+void BBMgr_MTK::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) {
+  Shared().Translate(logBlock, phys);
+}
+
+bool BBMgr_MTK::BadBlocksReadNotify() {
+  if (BadBlockMgr::BadBlocksReadNotify()) return true;
+  if (Shared().CheckBudgets()) return true;
+  return MapBlocks();
+}
+
+bool BBMgr_MTK::MapBlocks() {
+  return Shared().MapBlocks([&](const CodeArea& area, uint32_t* map, bool& stop) {
+    return PlaceRun(*this, area, map, 0, m_FS_Start, 0, nullptr, stop);
+  });
+}
+
+void BBMgr_MTK::GetECCVal(const unsigned char* data, unsigned char* ecc) {
+  ::GetECCVal(data, ecc);
+}
+
+void BBMgr_MTK::SetSpareAreaValues(const unsigned char* data, unsigned char* spare, bool header,
+                                   int value) {
+  SetSpareV1(Layout(), data, spare, m_spare_sz_bytes, header, static_cast<uint32_t>(value));
+}
+
+uint32_t BBMgr_MTK::SwapEndian(uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+uint16_t BBMgr_MTK::SwapEndian(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+
+bool BBMgr_MTK::Rewrite(uint32_t s, uint32_t block, uint32_t page, const unsigned char* image) {
+  const uint32_t* map = m_dwBlockMap[s];
+  unsigned char* buf = m_PageBuf[s];
+  bool header = false;
+  uint32_t value = 0;
+  uint32_t first = 0;
+  uint32_t n = 0;
+  bbm::TablePageWriter w(buf, 0, bbm::TablePageWriter::Start::kKeep);
+  if (block == 0 && page == 0) {
+    w = CopyForRewrite(*this, image, buf);
+    WriteBootHeader(w, *this, map, 0, m_dwPartitionSize[0]);
+  } else if (block < m_FS_Start && block == m_dwPartitionStartBlock[1] &&
+             page == m_pages_per_blk - 1) {
+    Record records[kRecords];
+    for (uint32_t u = 1; u <= kRecords; ++u) {
+      records[u - 1].value =
+          u < m_Codepart_num ? MapAt(*this, map, m_dwPartitionStartBlock[u]) : 0;
+      if (m_dwPartitionMFlag[u] == 1) records[u - 1].tag = "ENFB";
+    }
+    w = CopyForRewrite(*this, image, buf);
+    WriteRecords(w, records, m_Codepart_num - 1, 2);
+  } else if (block < m_FS_Start) {
+    if (!FindBlockTable(m_dwPartitionStartBlock, m_dwPartitionSize, m_dwPartitionCodeFlag,
+                        m_dwPartitionMFlag, m_Codepart_num, block, page, m_page_size / 4, &first,
+                        &n)) {
+      return false;
+    }
+    w = CopyForRewrite(*this, image, buf);
+    WriteBlockTable(w, *this, map, first, n);
+  } else {
+    if (!RegionHeaderValue(Fs(), block, page, m_BadBlksInRegion[s], &value)) return false;
+    w = CopyForRewrite(*this, image, buf);
+    WriteRegionHeader(w, value);
+    header = true;
+  }
+  CheckRewrite(*this, w);
+  SetSpareAreaValues(buf, SpareOf(*this, buf), header, static_cast<int>(value));
+  return true;
+}
+
+void BBMgr_MTK::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
+                            unsigned char* data[4], ImagePageInfo& info) {
+  RewritePages(*this, m_dwBlockMap, m_PageBuf, block, page, mode, data, info,
+               [&](uint32_t s, const unsigned char* image) {
+                 return Rewrite(s, block, page, image);
+               });
+}
+
+namespace {
+const int _BBDummy = RegisterBBScheme<BBMgr_MTK, 99>("MTK File Trans format", "BBMgr_MTK");
+}  // namespace
