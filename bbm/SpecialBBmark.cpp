@@ -133,11 +133,12 @@ void SpecialBBmarkSetFixed(BadBlockMgr& scheme, uint16_t* record, const SpecialB
 }
 
 const char* const kSpecialBBmarkWidthText = "device data width specified neither 16 nor 8!?";
+const char* const kSpecialBBmarkTableWidthText = "device data width specified nither 16 nor 8!?";
 
 namespace {
 
 void SetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries, bool readMasks,
-                  const char* widthError) {
+                  const char* widthError, bool small8Alone = false) {
   uint32_t valid = 0;
   uint32_t offset = 0;
   uint32_t masks = 0;
@@ -148,8 +149,9 @@ void SetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries, bool 
     scheme.RaiseError(LM_ERR_CONFIG, "Bad Block Marker Offset is out of range.");
   }
   if (scheme.m_dev_word_size == 1) {
-    record[0] = BBMARK_CODE_LOW_AND;
-    if (scheme.m_page_size == 512) record[5] = BBMARK_CODE_LOW_AND;
+    const bool smallPage = scheme.m_page_size == 512;
+    if (!smallPage || !small8Alone) record[0] = BBMARK_CODE_LOW_AND;
+    if (smallPage) record[5] = BBMARK_CODE_LOW_AND;
     if (valid != 0) record[offset] = BBMARK_CODE_LOW_AND;
   } else if (scheme.m_dev_word_size == 2) {
     const bool smallPage = scheme.m_page_size == 256;
@@ -176,4 +178,16 @@ void SpecialBBmarkSetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t e
 
 void SpecialBBmarkSetUserCodesNoMasks(BadBlockMgr& scheme, uint16_t* record, uint32_t entries) {
   SetUserCodes(scheme, record, entries, false, kSpecialBBmarkWidthText);
+}
+
+void SpecialBBmarkSetTableUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries) {
+  SetUserCodes(scheme, record, entries, true, kSpecialBBmarkTableWidthText, true);
+}
+
+void SpecialBBmarkSetNfc(BadBlockMgr& scheme, uint16_t* record) {
+  static const SpecialBBmarkEntry kBus8[] = {
+      {0, BBMARK_CODE_LOW_AND}, {53, BBMARK_CODE_LOW_AND}, {54, BBMARK_CODE_END}, {0xFFFF, 0}};
+  static const SpecialBBmarkEntry kBus16[] = {
+      {0, BBMARK_CODE_WORD_AND}, {5, BBMARK_CODE_WORD_AND}, {6, BBMARK_CODE_END}, {0xFFFF, 0}};
+  SpecialBBmarkSetFixed(scheme, record, kBus8, kBus16);
 }

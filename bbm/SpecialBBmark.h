@@ -124,3 +124,21 @@ void SpecialBBmarkSetUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t e
 // DPS schemes set them; another bus raises 553 with kSpecialBBmarkWidthText.
 extern const char* const kSpecialBBmarkWidthText;
 void SpecialBBmarkSetUserCodesNoMasks(BadBlockMgr& scheme, uint16_t* record, uint32_t entries);
+
+// The i.MX table schemes' form of SpecialBBmarkSetUserCodes: on an 8-bit
+// bus with 512-byte pages entry 5 alone is set (not entry 0); another bus
+// raises 553 with kSpecialBBmarkTableWidthText.
+extern const char* const kSpecialBBmarkTableWidthText;
+void SpecialBBmarkSetTableUserCodes(BadBlockMgr& scheme, uint16_t* record, uint32_t entries);
+
+// The record of the schemes for targets with the NAND flash controller
+// (64 entries or more):
+//   entry   8-bit bus   16-bit bus
+//   0       3           1
+//   5       0           1
+//   6       0           15 (end)
+//   53      3
+//   54      15 (end)
+// Other entries keep their contents; any other width raises 553 with
+// kSpecialBBmarkWidthError.
+void SpecialBBmarkSetNfc(BadBlockMgr& scheme, uint16_t* record);

@@ -2,13 +2,29 @@
 
 namespace bbm {
 
+BadListView BadListView::OfBlocks(const uint32_t* blocks, uint32_t listed) {
+  BadListView view;
+  view.m_blocks = blocks;
+  view.m_listed = blocks != nullptr ? listed : 0;
+  return view;
+}
+
 BadListView BadListView::OfSocket(const BadBlockMgr& scheme, uint32_t socket) {
   return BadListView(scheme.m_bad_blks[socket], scheme.m_bad_blks_listed[socket]);
 }
 
+uint32_t BadListView::HighestUnlistedInAll(const BadListView lists[4], uint32_t top) {
+  for (uint32_t block = top;; --block) {
+    bool listed = false;
+    for (uint32_t s = 0; s < BadBlockMgr::kSockets && !listed; ++s) listed = lists[s].Contains(block);
+    if (!listed) return block;
+    if (block == 0) return 0xFFFFFFFFu;
+  }
+}
+
 bool BadListView::Contains(uint32_t block) const {
   for (uint32_t k = 0; k < m_listed; ++k) {
-    if (m_list[k].blk == block) return true;
+    if (At(k) == block) return true;
   }
   return false;
 }
@@ -16,7 +32,8 @@ bool BadListView::Contains(uint32_t block) const {
 uint32_t BadListView::CountInRange(uint32_t first, uint32_t last) const {
   uint32_t n = 0;
   for (uint32_t k = 0; k < m_listed; ++k) {
-    if (m_list[k].blk >= first && m_list[k].blk <= last) ++n;
+    const uint32_t b = At(k);
+    if (b >= first && b <= last) ++n;
   }
   return n;
 }

@@ -17,11 +17,17 @@ class BadListView {
   BadListView() = default;
   BadListView(const BadBlockMgr::BadBlkTable* list, uint32_t listed)
       : m_list(list), m_listed(list != nullptr ? listed : 0) {}
+  // A plain list of block numbers (a scheme's converted copy of a list).
+  static BadListView OfBlocks(const uint32_t* blocks, uint32_t listed);
   // Socket s's list of the scheme: the first m_bad_blks_listed[s] entries.
   static BadListView OfSocket(const BadBlockMgr& scheme, uint32_t socket);
+  // The highest block at or below `top` that none of the four lists
+  // holds; 0xFFFFFFFF when every block from `top` down to 0 is listed
+  // somewhere.
+  static uint32_t HighestUnlistedInAll(const BadListView lists[4], uint32_t top);
 
   uint32_t Size() const { return m_listed; }
-  uint32_t At(uint32_t k) const { return m_list[k].blk; }
+  uint32_t At(uint32_t k) const { return m_blocks != nullptr ? m_blocks[k] : m_list[k].blk; }
 
   // True when `block` is listed.
   bool Contains(uint32_t block) const;
@@ -41,6 +47,7 @@ class BadListView {
 
  private:
   const BadBlockMgr::BadBlkTable* m_list = nullptr;
+  const uint32_t* m_blocks = nullptr;
   uint32_t m_listed = 0;
 };
 

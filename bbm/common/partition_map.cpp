@@ -4,6 +4,7 @@
 
 #include "LM_Phapi.h"
 #include "bbm/SpecialBBmark.h"
+#include "bbm/common/reserved_area.h"
 
 namespace bbm {
 
@@ -17,19 +18,12 @@ uint32_t Stored(const PartitionMapRules& rules, uint32_t candidate) {
                                     : candidate;
 }
 
-// Writes `line` to the event log and fails socket s; true when the host
-// answered 0 (no socket left).
-bool FailSocket(BadBlockMgr& scheme, uint32_t s, const char* line) {
-  scheme.EventLog(line);
-  return scheme.m_flashapi_p->SocketFail(6, 1u << s, 0, 1) == 0;
-}
-
 // The not-enough line of partition p on socket s, and the socket failed.
 bool FailPartition(BadBlockMgr& scheme, const PartitionMapRules& rules, uint32_t p, uint32_t s) {
   char line[96];
   snprintf(line, sizeof line, rules.notEnough, static_cast<int>(p),
            static_cast<int>(BadBlockMgr::SocketNumChange(s + 1)));
-  return FailSocket(scheme, s, line);
+  return FailSocketWithLine(scheme, s, line);
 }
 
 // Partition 0 of a firstInPlace walk: its blocks never move.
@@ -83,6 +77,42 @@ bool Fits(const PartitionSet& set, uint32_t p, const uint32_t* map,
   return map[last] != kPartUnused && map[last] <= limit;
 }
 
+// The last partition in identity mode; true when the host answered 0.
+bool TableSearch(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p, uint32_t s,
+                 const BadListView& list, uint32_t* map, uint32_t bad,
+                 const PartitionMapRules& rules) {
+  const uint32_t start = set.start[p];
+  const uint32_t end = set.end[p];
+  for (uint32_t b = start; b <= end && b < scheme.m_dev_blocks; ++b) map[b] = b;
+  const uint32_t skt = BadBlockMgr::SocketNumChange(s + 1);
+  char line[96];
+  const uint32_t table = start < end ? list.PrevGood(end) : kPartUnused;
+  if (table == kPartUnused || table < start) {
+    snprintf(line, sizeof line, rules.tooMany, static_cast<int>(bad), static_cast<int>(p),
+             static_cast<int>(skt));
+    scheme.EventLog(line);
+    return scheme.m_flashapi_p->SocketFail(6, 1u << s, bad, 0x4444) == 0;
+  }
+  const uint32_t logical = rules.tableBlock;
+  if (logical >= scheme.m_dev_blocks) scheme.RaiseError(LM_ERR_ASSERT, rules.endAssert);
+  const uint32_t former = map[logical];
+  map[logical] = table;
+  if (table == logical) return false;
+  snprintf(line, sizeof line, rules.tableMoved, static_cast<int>(skt), static_cast<int>(table));
+  scheme.EventLog(line);
+  if (static_cast<uint64_t>(table) < set.DataEnd(p)) return FailPartition(scheme, rules, p, s);
+  map[table] = former;
+  return false;
+}
+
+uint32_t LastUsed(const PartitionSet& set) {
+  uint32_t last = kPartUnused;
+  for (uint32_t p = 0; p < set.count; ++p) {
+    if (set.Used(p)) last = p;
+  }
+  return last;
+}
+
 // One socket's map; true when a SocketFail answer said no socket is left.
 bool BuildSocket(BadBlockMgr& scheme, const PartitionSet& set, uint32_t s, uint32_t* map,
                  uint32_t* bad, const PartitionMapRules& rules) {
@@ -93,6 +123,7 @@ bool BuildSocket(BadBlockMgr& scheme, const PartitionSet& set, uint32_t s, uint3
   const BadListView list =
       rules.lists != nullptr ? rules.lists[s] : BadListView::OfSocket(scheme, s);
   bool noSocketLeft = false;
+  const uint32_t last = rules.lastIdentity ? LastUsed(set) : kPartUnused;
   for (uint32_t p = 0; p < set.count; ++p) {
     if (!set.Used(p)) continue;
     if (p == 0 && rules.firstInPlace) {
@@ -107,7 +138,11 @@ bool BuildSocket(BadBlockMgr& scheme, const PartitionSet& set, uint32_t s, uint3
       char line[96];
       snprintf(line, sizeof line, rules.requiredGoodLine,
                static_cast<int>(BadBlockMgr::SocketNumChange(s + 1)));
-      if (FailSocket(scheme, s, line)) noSocketLeft = true;
+      if (FailSocketWithLine(scheme, s, line)) noSocketLeft = true;
+    }
+    if (p == last) {
+      if (TableSearch(scheme, set, p, s, list, map, bad[p], rules)) noSocketLeft = true;
+      continue;
     }
     Walk(scheme, set, p, list, map, rules);
     if (rules.fitCheck && !shortOfBlocks && !Fits(set, p, map, rules) && FailPartition(scheme, rules, p, s)) {

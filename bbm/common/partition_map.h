@@ -30,6 +30,20 @@
 //   5. with the fit test, a partition whose last data block maps past the
 //      block its data may reach (a pair walk can give up good blocks the
 //      count does not see) fails the socket as in 2, once per partition.
+//
+// Identity mode for the last used partition (`lastIdentity`, a table
+// partition): it is counted and checked as above but not walked; its
+// blocks keep the identity, and logical block `tableBlock` goes to the
+// highest good block of the partition (BadListView::PrevGood from its end,
+// never below its start). When that is not the table block's own number,
+// the `tableMoved` line (socket number, block) goes to the event log, and
+// the logical block whose identity it was takes the table block's former
+// physical block, so no physical block serves two logical blocks; a
+// displaced block that carries the partition's data (below start + length)
+// fails the socket with the not-enough line instead. A partition of one
+// block (start >= end), or one whose every block is bad, writes the
+// `tooMany` line (bad count, partition index, socket number) and fails the
+// socket with SocketFail (6, 1 << s, bad count, 0x4444).
 #pragma once
 
 #include <cstdint>
@@ -84,6 +98,11 @@ struct PartitionMapRules {
   // failed as in step 2. 0xFFFFFFFF: none.
   uint32_t requiredGood = kPartUnused;
   const char* requiredGoodLine = nullptr;
+  // Identity mode of the last used partition (see above).
+  bool lastIdentity = false;
+  uint32_t tableBlock = kPartUnused;
+  const char* tableMoved = "Mapped socket: %d  BB/PP-table blocks to: %d ";
+  const char* tooMany = "Too many bad (%d) blocks in partition %d on DUT%d";
   // Four per-socket lists to walk against; null: the scheme's own lists.
   const BadListView* lists = nullptr;
   const char* endAssert = "assert failed: endPart<m_dev_blocks";

@@ -100,6 +100,19 @@ void PartitionEndCheckStrict(BadBlockMgr& scheme, const PartitionSet& set, uint3
   }
 }
 
+void PartitionBoundsCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p) {
+  if (!set.Used(p)) return;
+  if (set.end[p] == kPartUnused) {
+    scheme.RaiseError(LM_ERR_CONFIG, "Partition End Address exceeds device size.");
+  }
+  if (set.end[p] < set.start[p]) {
+    scheme.RaiseError(LM_ERR_CONFIG, "Partition Start address exceeds end address.");
+  }
+  if (set.length[p] > set.end[p] - set.start[p] + 1) {
+    scheme.RaiseError(LM_ERR_CONFIG, "Partition Length exceeds partition size.");
+  }
+}
+
 void PartitionSetRead(BadBlockMgr& scheme, const PartitionSet& set, const PartitionKeyRule& rule,
                       uint32_t line, const char* file) {
   for (uint32_t p = 0; p < set.count; ++p) {

@@ -62,8 +62,14 @@ struct PartitionSet {
   uint32_t* length;  // image blocks of the partition
   uint32_t* size;    // end - start + 1 (32-bit arithmetic)
   uint32_t count;
+  // With `lengthDecides`, a partition is used only when it also holds
+  // image blocks: a length of 0 or 0xFFFFFFFF marks it unused.
+  bool lengthDecides = false;
 
-  bool Used(uint32_t p) const { return start[p] != kPartUnused; }
+  bool Used(uint32_t p) const {
+    if (start[p] == kPartUnused) return false;
+    return !lengthDecides || (length[p] != 0 && length[p] != 0xFFFFFFFFu);
+  }
   // start + length, without wrapping.
   uint64_t DataEnd(uint32_t p) const { return static_cast<uint64_t>(start[p]) + length[p]; }
 };
@@ -106,6 +112,12 @@ void PartitionEndCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p)
 // The strict form: 553 with the same text when the end is not 0xFFFFFFFF
 // and lies at or above the device's block count (an end equal to it too).
 void PartitionEndCheckStrict(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p);
+// For a used partition p, with its inclusive end: 553 "Partition End
+// Address exceeds device size." when it has no end (0xFFFFFFFF), 553
+// "Partition Start address exceeds end address." when it starts after its
+// end, 553 "Partition Length exceeds partition size." when its length
+// exceeds end - start + 1. Nothing for an unused partition.
+void PartitionBoundsCheck(BadBlockMgr& scheme, const PartitionSet& set, uint32_t p);
 // Every partition in index order: read, then the end check (used or not).
 void PartitionSetRead(BadBlockMgr& scheme, const PartitionSet& set, const PartitionKeyRule& rule,
                       uint32_t line = __builtin_LINE(), const char* file = __builtin_FILE());

@@ -65,26 +65,35 @@ uint32_t BbtPlacement::PageInCopy(int index) const {
 
 BbtReader::~BbtReader() { Free(); }
 
-bool BbtReader::Allocate(FlashProgAPI* api, uint32_t devBlocks, uint32_t pageWords) {
+bool BbtReader::Allocate(FlashProgAPI* api, uint32_t devBlocks, uint32_t pageWords,
+                         uint32_t pagesPerCopy) {
   m_api = api;
   m_dev_blocks = devBlocks;
   if (m_info == nullptr) m_info = static_cast<uint8_t*>(api->HostMemAlloc(devBlocks));
   // Two bytes per bus word: an 8-bit device's words are stored whole first.
   if (m_page == nullptr) m_page = static_cast<uint8_t*>(api->HostMemAlloc(2 * pageWords));
+  if (m_passed == nullptr && pagesPerCopy > 0 && pagesPerCopy <= 0x3FFFFFFFu) {
+    m_pages_per_copy = pagesPerCopy;
+    m_passed = static_cast<uint8_t*>(api->HostMemAlloc(BadBlockMgr::kSockets * pagesPerCopy));
+  }
   if (m_info != nullptr) std::memset(m_info, 0, devBlocks);
-  return m_info != nullptr && m_page != nullptr;
+  if (m_passed != nullptr) std::memset(m_passed, 0, BadBlockMgr::kSockets * m_pages_per_copy);
+  return m_info != nullptr && m_page != nullptr && m_passed != nullptr;
 }
 
 void BbtReader::Free() {
   if (m_api == nullptr) return;
   if (m_info != nullptr) m_api->HostMemFree(m_info);
   if (m_page != nullptr) m_api->HostMemFree(m_page);
+  if (m_passed != nullptr) m_api->HostMemFree(m_passed);
   m_info = nullptr;
   m_page = nullptr;
+  m_passed = nullptr;
 }
 
 int BbtReader::Reset() {
   if (m_info != nullptr) std::memset(m_info, 0, m_dev_blocks);
+  if (m_passed != nullptr) std::memset(m_passed, 0, BadBlockMgr::kSockets * m_pages_per_copy);
   for (uint32_t s = 0; s < BadBlockMgr::kSockets; ++s) {
     m_last_found[s] = kNotFound;
     m_found_block[s] = 0;
@@ -108,14 +117,28 @@ void BbtReader::MarkBad(uint32_t socket, uint32_t block) {
   m_info[block] = static_cast<uint8_t>(m_info[block] | (1u << socket));
 }
 
-void BbtReader::MarkBody(uint32_t socket, const uint8_t* body, uint32_t bytes,
-                         uint32_t firstBlock) {
-  for (uint32_t j = 0; j < bytes; ++j) {
-    if (body[j] == 0xFF) continue;
-    for (uint32_t k = 0; k < kBbtBlocksPerByte; ++k) {
-      if (BbtPairBad(body[j], k)) MarkBad(socket, firstBlock + j * kBbtBlocksPerByte + k);
+void BbtReader::NotePassed(uint32_t socket, uint32_t pageInCopy) {
+  if (m_passed == nullptr || socket >= BadBlockMgr::kSockets || pageInCopy >= m_pages_per_copy) {
+    return;
+  }
+  m_passed[socket * m_pages_per_copy + pageInCopy] = 1;
+}
+
+bool BbtReader::Passed(uint32_t socket, uint32_t pageInCopy) const {
+  if (m_passed == nullptr || socket >= BadBlockMgr::kSockets || pageInCopy >= m_pages_per_copy) {
+    return false;
+  }
+  return m_passed[socket * m_pages_per_copy + pageInCopy] != 0;
+}
+
+bool BbtReader::AllPassed(uint16_t sockets) const {
+  for (uint32_t s = 0; s < BadBlockMgr::kSockets; ++s) {
+    if ((sockets & (1u << s)) == 0) continue;
+    for (uint32_t p = 0; p < m_pages_per_copy; ++p) {
+      if (!Passed(s, p)) return false;
     }
   }
+  return true;
 }
 
 void BbtReader::NoteFound(uint32_t socket, int index, uint32_t block) {

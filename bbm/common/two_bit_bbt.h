@@ -44,8 +44,9 @@
 // 16-bit device's bytes come back in the order it was written in),
 // lets the scheme check its signature and code, sets the socket's bit in a
 // per-block information array (one byte per device block, bit s: bad in
-// socket s) for every pair that is not 11, and records per socket that a
-// table was found. BB_GetBadBlockInfo hands the array to the engine once
+// socket s) for every pair that is not 11 (a scheme may keep some blocks,
+// its own table block say, for itself), and records per socket where a
+// table was found and which pages of a copy passed, in any copy. BB_GetBadBlockInfo hands the array to the engine once
 // the scheme judges its tables complete; the engine then takes it as the
 // bad-block state of every block instead of scanning.
 #pragma once
@@ -131,14 +132,16 @@ class BbtReader {
   BbtReader(const BbtReader&) = delete;
   BbtReader& operator=(const BbtReader&) = delete;
 
-  // The information array (devBlocks bytes) and the work page, for pages
-  // of `pageWords` bus words (main + spare); false when the host has no
-  // memory (the scheme raises its own error). Blocks already held are kept.
-  bool Allocate(FlashProgAPI* api, uint32_t devBlocks, uint32_t pageWords);
+  // The information array (devBlocks bytes), the work page, for pages of
+  // `pageWords` bus words (main + spare), and the record of passed pages
+  // for copies of `pagesPerCopy` pages; false when the host has no memory
+  // (the scheme raises its own error). Blocks already held are kept.
+  bool Allocate(FlashProgAPI* api, uint32_t devBlocks, uint32_t pageWords,
+                uint32_t pagesPerCopy = 1);
   void Free();
 
-  // BB_InitialHandleBBMark: clears the information array and the record
-  // of tables found; 1.
+  // BB_InitialHandleBBMark: clears the information array and the records
+  // of tables found and pages passed; 1.
   int Reset();
 
   // One socket's page as the engine read it (bus words), as page bytes in
@@ -148,8 +151,32 @@ class BbtReader {
 
   // Sets the socket's bit for every block whose pair in the body reads as
   // bad, as far as the block lies below the device's end.
-  void MarkBody(uint32_t socket, const uint8_t* body, uint32_t bytes, uint32_t firstBlock);
+  void MarkBody(uint32_t socket, const uint8_t* body, uint32_t bytes, uint32_t firstBlock) {
+    MarkBody(socket, body, bytes, firstBlock, [](uint32_t) { return false; });
+  }
+  // The same, but a bad block for which `own(block)` answers true is the
+  // scheme's to handle and is not marked.
+  template <class Own>
+  void MarkBody(uint32_t socket, const uint8_t* body, uint32_t bytes, uint32_t firstBlock,
+                Own own) {
+    for (uint32_t j = 0; j < bytes; ++j) {
+      if (body[j] == 0xFF) continue;
+      for (uint32_t k = 0; k < kBbtBlocksPerByte; ++k) {
+        if (!BbtPairBad(body[j], k)) continue;
+        const uint32_t block = firstBlock + j * kBbtBlocksPerByte + k;
+        if (!own(block)) MarkBad(socket, block);
+      }
+    }
+  }
   void MarkBad(uint32_t socket, uint32_t block);
+
+  // Records that page `pageInCopy` of a copy passed the scheme's checks in
+  // that socket (any copy counts); pages outside the copy are ignored.
+  void NotePassed(uint32_t socket, uint32_t pageInCopy);
+  bool Passed(uint32_t socket, uint32_t pageInCopy) const;
+  // Whether, in every socket of the mask, every page of a copy passed in
+  // some copy.
+  bool AllPassed(uint16_t sockets) const;
 
   // Records that socket's table was read from table page `index` in
   // `block`; the highest index stays.
@@ -195,6 +222,8 @@ class BbtReader {
   uint8_t* m_info = nullptr;
   uint32_t m_dev_blocks = 0;
   uint8_t* m_page = nullptr;
+  uint8_t* m_passed = nullptr;  // kSockets x m_pages_per_copy flags
+  uint32_t m_pages_per_copy = 0;
   int m_last_found[BadBlockMgr::kSockets] = {kNotFound, kNotFound, kNotFound, kNotFound};
   uint32_t m_found_block[BadBlockMgr::kSockets] = {0, 0, 0, 0};
 };

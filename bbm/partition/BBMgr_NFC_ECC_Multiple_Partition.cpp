@@ -42,11 +42,7 @@ class BBMgr_NFC_ECC_Multiple_Parition : public BBMgr_GenericMPF {
       RaiseError(LM_ERR_CONFIG, "No enough memory for special bad block mark");
     }
     std::memset(m_nfc_bb_mark, 0, kEntries * sizeof(uint16_t));
-    static const SpecialBBmarkEntry kBus8[] = {
-        {0, BBMARK_CODE_LOW_AND}, {53, BBMARK_CODE_LOW_AND}, {54, BBMARK_CODE_END}, {0xFFFF, 0}};
-    static const SpecialBBmarkEntry kBus16[] = {
-        {0, BBMARK_CODE_WORD_AND}, {5, BBMARK_CODE_WORD_AND}, {6, BBMARK_CODE_END}, {0xFFFF, 0}};
-    SpecialBBmarkSetFixed(*this, m_nfc_bb_mark, kBus8, kBus16);
+    SpecialBBmarkSetNfc(*this, m_nfc_bb_mark);
   }
 
   using BBMgr_GenericMPF::BlockNumTranslate;

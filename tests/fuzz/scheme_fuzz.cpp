@@ -182,14 +182,22 @@ class FeatureSource {
     if (name.find("Partition Number") != std::string::npos || name == "QMP Max Partitions") {
       // A count of partitions, most often one the scheme takes (up to 17,
       // or 28 and 29 around the largest family's limit).
+      // An input that has run out gives 0 (SMP) or 1 (QMP Max Partitions,
+      // which refuses 0).
       *value = in_.ConsumeIntegralInRange<uint32_t>(0, 19);
+      if (name == "QMP Max Partitions") *value = (*value + 1) % 20;
       if (*value >= 18) *value += 10;
       return true;
     } else if (name == "QMP Data Offset") {
       // On a block boundary (device units: bus words with the spare area)
       // or just past one.
       const uint32_t units = shape_.pages_per_blk * (shape_.page_size + shape_.spare_size);
-      *value = in_.ConsumeIntegralInRange<uint32_t>(0, 3) * units + (in_.ConsumeBool() ? 0 : 1);
+      *value = in_.ConsumeIntegralInRange<uint32_t>(0, 3) * units + (in_.ConsumeBool() ? 1 : 0);
+      return true;
+    } else if (name.rfind("SMP Partition ", 0) == 0 || name.rfind("QMP Partition 0 ", 0) == 0) {
+      // Counted families and the first partition of the keys numbered
+      // from 0 are used partitions: a value the layout can take.
+      *value = Generic();
       return true;
     } else if (name.find("Partition") != std::string::npos) {
       const int pick = in_.ConsumeIntegralInRange(0, 63);

@@ -49,6 +49,25 @@ TEST(BadListView, AnswersHoldForAnyOrder) {
   EXPECT_EQ(bbm::BadListView(nullptr, 5).Size(), 0u);
 }
 
+TEST(BadListView, PlainBlockListsAndTheHighestBlockNoListHolds) {
+  const uint32_t converted[] = {2016, 15, 9};
+  const bbm::BadListView plain = bbm::BadListView::OfBlocks(converted, 3);
+  EXPECT_TRUE(plain.Contains(15));
+  EXPECT_EQ(plain.NextGood(15), 16u);
+  EXPECT_EQ(plain.CountInRange(10, 2016), 2u);
+  const auto a = Table({31, 29});
+  const auto b = Table({30});
+  const uint32_t c[] = {28};
+  const bbm::BadListView lists[4] = {bbm::BadListView(a.data(), 2), bbm::BadListView(b.data(), 1),
+                                     bbm::BadListView::OfBlocks(c, 1), bbm::BadListView()};
+  EXPECT_EQ(bbm::BadListView::HighestUnlistedInAll(lists, 31), 27u);
+  EXPECT_EQ(bbm::BadListView::HighestUnlistedInAll(lists, 27), 27u);
+  const auto all = Table({1, 0});
+  const bbm::BadListView full[4] = {bbm::BadListView(all.data(), 2), bbm::BadListView(),
+                                    bbm::BadListView(), bbm::BadListView()};
+  EXPECT_EQ(bbm::BadListView::HighestUnlistedInAll(full, 1), 0xFFFFFFFFu);
+}
+
 // A scheme of ID 6 on a 32-block device stands in for the partition
 // scheme; socket 1's list is set by the test.
 class Walk : public testing::Test {
@@ -135,6 +154,65 @@ TEST_F(Walk, OffsetsAndTransformShapeTheWalk) {
   back.candidateBack = 2;
   ASSERT_FALSE(Build(back));
   EXPECT_EQ(Map(0, 12, 13), (std::vector<uint32_t>{10, 11}));
+}
+
+// The last partition (12..19) in identity mode with the table block 19:
+// counted and checked, not walked; the table goes to the highest good
+// block, and the block it displaces takes the table's former place unless
+// it carries data.
+TEST_F(Walk, IdentityLastPartitionSearchesItsTableBlockDownwards) {
+  struct Case {
+    std::vector<uint32_t> bad;
+    uint32_t length;
+    uint32_t table;      // physical block of logical 19 in socket 1
+    uint32_t displaced;  // physical block of logical `table` afterwards
+    bool fails;
+  };
+  const Case cases[] = {
+      {{}, 4, 19, 19, false},
+      {{19}, 4, 18, 19, false},
+      {{18, 19}, 4, 17, 19, false},
+      {{17, 18, 19}, 2, 16, 19, false},
+      {{16, 17, 18, 19}, 4, 15, 15, true},               // 15 carries data
+      {{12, 13, 14, 15, 16, 17, 18, 19}, 0, 19, 19, true},  // every block bad
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad.size());
+    SetList(c.bad);
+    length_[1] = c.length;
+    const size_t failsBefore = h_.SocketFails().size();
+    bbm::PartitionMapRules rules;
+    rules.fill = bbm::MAP_FILL_IDENTITY;
+    rules.lastIdentity = true;
+    rules.tableBlock = 19;
+    ASSERT_FALSE(Build(rules));
+    EXPECT_EQ(h_.SocketFails().size() > failsBefore, c.fails);
+    EXPECT_EQ(maps_[1][19], c.table);
+    if (!c.fails) {
+      EXPECT_EQ(maps_[1][c.table], c.displaced);
+    }
+    EXPECT_EQ(maps_[1][12], 12u);  // identity, not walked
+    EXPECT_EQ(Map(0, 12, 19), (std::vector<uint32_t>{12, 13, 14, 15, 16, 17, 18, 19}));
+  }
+  const auto fails = h_.SocketFails();
+  ASSERT_FALSE(fails.empty());
+  EXPECT_EQ(fails.back().address, 8u);
+  EXPECT_EQ(fails.back().value, 0x4444u);
+  const auto log = h_.EventLog();
+  EXPECT_EQ(log.back(), "Too many bad (8) blocks in partition 1 on DUT3");
+}
+
+TEST_F(Walk, TheTableBlockMovingIsLogged) {
+  SetList({19});
+  bbm::PartitionMapRules rules;
+  rules.fill = bbm::MAP_FILL_IDENTITY;
+  rules.lastIdentity = true;
+  rules.tableBlock = 19;
+  h_.ClearEventLog();
+  ASSERT_FALSE(Build(rules));
+  const auto log = h_.EventLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "Mapped socket: 3  BB/PP-table blocks to: 18 ");
 }
 
 TEST_F(Walk, CandidatesBelowTheStartAreTakenAsTheyCome) {

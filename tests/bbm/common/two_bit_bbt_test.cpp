@@ -212,4 +212,41 @@ TEST(TwoBitTableReader, NoHostMemoryIsReportedToTheScheme) {
   EXPECT_TRUE(reader.Allocate(&h.Api(), s.m_dev_blocks, s.m_full_page_size));
 }
 
+// A copy of three pages: a socket counts as complete once every page
+// index passed, whichever copy it passed in.
+TEST(TwoBitTableReader, PassedPagesAreRecordedPerSocketAndPageIndex) {
+  SchemeHarness h(Device(16));
+  BadBlockMgr& s = h.Create(1);
+  bbm::BbtReader reader;
+  ASSERT_TRUE(reader.Allocate(&h.Api(), s.m_dev_blocks, s.m_full_page_size, 3));
+  reader.NotePassed(0, 2);  // copy 0: page 2 only
+  reader.NotePassed(0, 0);  // copy 1: pages 0 and 1
+  reader.NotePassed(0, 1);
+  reader.NotePassed(1, 2);
+  reader.NotePassed(1, 7);  // outside the copy: ignored
+  EXPECT_TRUE(reader.AllPassed(0x1));
+  EXPECT_FALSE(reader.AllPassed(0x3));
+  EXPECT_TRUE(reader.Passed(1, 2));
+  EXPECT_FALSE(reader.Passed(1, 1));
+  EXPECT_TRUE(reader.AllPassed(0));
+  reader.Reset();
+  EXPECT_FALSE(reader.AllPassed(0x1));
+}
+
+TEST(TwoBitTableReader, BlocksTheSchemeKeepsAreNotMarked) {
+  SchemeHarness h(Device(16));
+  BadBlockMgr& s = h.Create(1);
+  bbm::BbtReader reader;
+  ASSERT_TRUE(reader.Allocate(&h.Api(), s.m_dev_blocks, s.m_full_page_size));
+  const uint8_t body[4] = {0xFF, 0xFF, 0xFF, 0x0F};  // blocks 14 and 15 bad
+  std::vector<uint32_t> kept;
+  reader.MarkBody(1, body, 4, 0, [&](uint32_t block) {
+    kept.push_back(block);
+    return block == 15;
+  });
+  EXPECT_EQ((std::vector<uint32_t>{14, 15}), kept);
+  EXPECT_EQ(0x02, reader.Info()[14]);
+  EXPECT_EQ(0x00, reader.Info()[15]);
+}
+
 }  // namespace
