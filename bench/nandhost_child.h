@@ -1,9 +1,10 @@
 // What the nandhost benchmarks share: an image file of the device's page
 // shape, and a nandhost run in a child process (nandhost::Main, as the
 // program runs it), so that each run starts from a fresh process and its
-// peak resident size is the kernel's accounting of children.
+// peak resident size is the kernel's accounting of that child.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,7 @@ inline std::string WriteImage(const std::string& name, uint32_t blocks) {
 struct ChildRun {
   int status = -1;     // exit status, -1 when it did not exit
   double seconds = 0;  // wall time
+  double peakMiB = 0;  // the child's peak resident size
 };
 
 // Runs nandhost with `args` (the program name first) in a child.
@@ -65,10 +67,12 @@ inline ChildRun RunNandhost(const std::vector<std::string>& args) {
   const pid_t pid = fork();
   if (pid == 0) _exit(nandhost::Main(static_cast<int>(args.size()), argv.data()));
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  rusage usage{};
+  wait4(pid, &wstatus, 0, &usage);
   ChildRun run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return run;
 }
 

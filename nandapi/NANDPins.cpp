@@ -3,6 +3,7 @@
 // the extended per-DUT pins).
 #include <cstdio>
 
+#include "ByteOrder.h"
 #include "LM_Phapi.h"
 #include "nandapi/NANDHardwareAPI.h"
 #include "nandapi/NANDHardwareAPI_internal.h"
@@ -179,6 +180,17 @@ void NANDHardwareAPI::DataWriteBuff16(const uint16_t* buffer, uint32_t length) {
 
 namespace {
 
+// Words a block RAM copy hands the bus at a time.
+constexpr uint32_t kBramRunWords = 64;
+
+// The big-endian word of source at byte `at`, 0xFF for bytes at or past
+// `length`.
+uint32_t PaddedWord(const uint8_t* source, uint32_t length, uint32_t at) {
+  uint32_t word = 0;
+  for (uint32_t b = 0; b < 4; ++b) word = (word << 8) | (at + b < length ? source[at + b] : 0xFFu);
+  return word;
+}
+
 // Shared by both widths: one read-compare cycle per unit.
 template <typename Unit>
 uint16_t CompareFlags(const NANDHardwareAPI& api, const Unit* buffer, uint32_t length) {
@@ -257,14 +269,15 @@ void NANDHardwareAPI::CopyData2BRAM(const uint8_t* source, bool second, uint32_t
                   static_cast<unsigned>(length), static_cast<unsigned>(room));
     ExceptionThrow(40, __LINE__, kErrFile, text);
   }
-  for (uint32_t k = 0; k < words; ++k) {
-    // Bytes past length (the last word's padding) are not read: 0xFF.
-    uint32_t word = 0;
-    for (uint32_t b = 0; b < 4; ++b) {
-      const uint32_t at = 4 * k + b;
-      word = (word << 8) | (at < length ? source[at] : 0xFFu);
-    }
-    target[k] = word;
+  // Whole words a run at a time, upper byte first; the bytes past length
+  // (the last word's padding) are not read: 0xFF.
+  uint32_t run[kBramRunWords];
+  for (uint32_t k = 0; k < words; k += kBramRunWords) {
+    const uint32_t n = words - k < kBramRunWords ? words - k : kBramRunWords;
+    const uint32_t whole = length / 4 > k ? (length / 4 - k < n ? length / 4 - k : n) : 0;
+    for (uint32_t i = 0; i < whole; ++i) run[i] = byteorder::LoadBe32(source + 4 * (k + i));
+    for (uint32_t i = whole; i < n; ++i) run[i] = PaddedWord(source, length, 4 * (k + i));
+    platform::RegWriteBlock32((target + k).Address(), run, n);
   }
 }
 

@@ -9,7 +9,6 @@
 // the previous one programs. In both paths the status of a page is taken
 // just before the next page starts (unless the device asks for it at once),
 // and a failing socket is reported through MisCompare and dropped.
-#include <cstring>
 
 #include "LM_Phapi.h"
 #include "platform/ose.h"
@@ -197,23 +196,6 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, uint32_t b, uint32_t* dieBlock
   }
   if (r == 0) r = GetProgResult(b, dieBlocks, m_PagesPerBlock);
   return r;
-}
-
-// Copies a page into a half of the block RAM. The driver moves whole
-// 32-bit words, so a length that is not a multiple of four goes through a
-// padded copy instead of reading past the caller's page.
-void StdNand::CopyPageToBram(const uint8_t* data, bool second, uint32_t words) {
-  const uint32_t bytes = words * (m_DataWidth / 8u);
-  if ((bytes & 3u) == 0) {
-    m_nandapi_p->CopyData2BRAM(data, second, bytes);
-    return;
-  }
-  const uint32_t padded = (bytes + 3u) & ~3u;
-  uint8_t* copy = new uint8_t[padded];
-  std::memcpy(copy, data, bytes);
-  std::memset(copy + bytes, 0xFF, padded - bytes);
-  m_nandapi_p->CopyData2BRAM(copy, second, bytes);
-  delete[] copy;
 }
 
 // ---------------------------------------------------------------------------

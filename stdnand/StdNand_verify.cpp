@@ -23,40 +23,6 @@ using stdnand::FoldSmResult;
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// Shared by program, verify, read and blank check
-
-uint16_t StdNand::PageUnit(const uint8_t* data, uint32_t n) const {
-  return m_DataWidth == 8 ? data[n] : static_cast<uint16_t>(data[2 * n] << 8 | data[2 * n + 1]);
-}
-
-void StdNand::StoreUnit(uint8_t* data, uint32_t n, uint16_t unit) const {
-  if (m_DataWidth == 8) {
-    data[n] = static_cast<uint8_t>(unit & 0xFFu);
-  } else {
-    data[2 * n] = static_cast<uint8_t>(unit >> 8);
-    data[2 * n + 1] = static_cast<uint8_t>(unit & 0xFFu);
-  }
-}
-
-uint32_t StdNand::WindowEnd(const ImagePageInfo& w, uint32_t limit) {
-  const uint32_t end = w.startBlock + w.numBlocks;
-  return end < limit ? end : limit;
-}
-
-bool StdNand::PageJobBegin(ImagePageInfo& info, uint32_t b, uint32_t p, PageJob& job) {
-  job.words = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-  m_bb_mgr_p->PageDataGet(b, p, job.mode, job.data, info);
-  job.duts = CheckDutlife(job.mode, job.data) & 0x0Fu;
-  if (job.duts == 0) return false;
-  if (job.duts != 0x0F) SetDutsState(job.duts);
-  return true;
-}
-
-void StdNand::PageJobEnd(const PageJob& job) {
-  if (job.duts != 0x0F) SetDutsState(0xFF);
-}
-
 // The read command of one page, ready for data output. Large-page devices
 // get the address, the confirm, the ready wait and a return to data output;
 // with `repeatConfirm` (verify and read) the confirm is sent once more when

@@ -40,6 +40,13 @@ void RegWrite8(uintptr_t addr, uint8_t value);
 void RegWrite16(uintptr_t addr, uint16_t value);
 void RegWrite32(uintptr_t addr, uint32_t value);
 
+// A block transfer into consecutive 32-bit registers or board memory (a
+// page buffer of the block RAM): exactly RegWrite32(addr + 4 * k, words[k])
+// for k = 0 .. count - 1, in that order, `count` bus accesses. On the
+// target it is that loop; the stand-in may take memory it holds as memory
+// in one go, with the same effect and the same access count.
+void RegWriteBlock32(uintptr_t addr, const uint32_t* words, size_t count);
+
 // The processor's internal memory map register (IMMR); its upper 16 bits
 // are the base address of the internal registers. Reading has no effect.
 uint32_t ImmrRead();

@@ -65,6 +65,18 @@ void Bus::Write(uintptr_t addr, unsigned width, uint32_t value) {
   device->Write(static_cast<uint32_t>(addr), width, value);
 }
 
+void Bus::WriteBlock32(uintptr_t addr, const uint32_t* words, size_t count) {
+  if (count == 0) return;
+  BusDevice* device = Find(addr);
+  const uintptr_t last = addr + 4 * (count - 1);
+  if (device == nullptr || last < addr || last - last_.base >= last_.size) {
+    for (size_t k = 0; k < count; ++k) Write(addr + 4 * k, 32, words[k]);
+    return;
+  }
+  writes_ += count;
+  device->WriteBlock32(static_cast<uint32_t>(addr), words, count);
+}
+
 uint32_t Bus::UnmappedRead(uintptr_t addr, unsigned width) {
   char text[80];
   std::snprintf(text, sizeof text, "read%u of unmapped address 0x%08llX", width,
@@ -90,5 +102,8 @@ uint32_t RegRead32(uintptr_t addr) { return sim::Bus::Instance().Read(addr, 32);
 void RegWrite8(uintptr_t addr, uint8_t value) { sim::Bus::Instance().Write(addr, 8, value); }
 void RegWrite16(uintptr_t addr, uint16_t value) { sim::Bus::Instance().Write(addr, 16, value); }
 void RegWrite32(uintptr_t addr, uint32_t value) { sim::Bus::Instance().Write(addr, 32, value); }
+void RegWriteBlock32(uintptr_t addr, const uint32_t* words, size_t count) {
+  sim::Bus::Instance().WriteBlock32(addr, words, count);
+}
 
 }  // namespace platform

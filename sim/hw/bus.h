@@ -6,6 +6,7 @@
 // reads as 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@ class BusDevice {
   // width is 8, 16 or 32.
   virtual uint32_t Read(uint32_t addr, unsigned width) = 0;
   virtual void Write(uint32_t addr, unsigned width, uint32_t value) = 0;
+  // `count` 32-bit writes at addr, addr + 4, ... in order, all inside the
+  // device's range; a device that holds memory there may take them in one
+  // go.
+  virtual void WriteBlock32(uint32_t addr, const uint32_t* words, size_t count) {
+    for (size_t k = 0; k < count; ++k) Write(addr + 4 * static_cast<uint32_t>(k), 32, words[k]);
+  }
 };
 
 class Bus {
@@ -30,6 +37,9 @@ class Bus {
 
   uint32_t Read(uintptr_t addr, unsigned width);
   void Write(uintptr_t addr, unsigned width, uint32_t value);
+  // `count` 32-bit writes at addr, addr + 4, ...: counted as `count`
+  // writes, handed to the device as one block when it holds them all.
+  void WriteBlock32(uintptr_t addr, const uint32_t* words, size_t count);
 
   // Accesses made through the seam since the last reset.
   uint64_t ReadCount() const { return reads_; }

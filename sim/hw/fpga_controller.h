@@ -27,9 +27,11 @@
 // first die when none is selected, which then notes it), and a read
 // returns what the selected dies drive (ANDed when several drive).
 //
-// Page state machine (accelerated versions). Control 0x100 programs a page,
-// 0x200/0x400 compare one, 0x10000 resets. The chosen page buffer and
-// address slot are the first or the second by bit 29 of the length word.
+// Page state machine (accelerated versions; page_state_machine.cpp, bits
+// named in fpga_layout.h). The control register's commands program a page
+// (kCmdProgram), compare one (kCmdCompareFirst, kCmdCompareNext) or reset
+// (kCmdReset). The chosen page buffer and address slot are the first or
+// the second by the length word's kStartSecond.
 // A command runs at once against the chips; the status then reads busy
 // (bit 0) for `sm_busy_polls` reads before it settles: 0, or bits 4-7 for
 // DUTs that never became ready. Results (compare result, bit errors) stay
@@ -136,6 +138,10 @@ class FpgaController : public ProgrammerRegisters {
   // BusDevice.
   uint32_t Read(uint32_t addr, unsigned width) override;
   void Write(uint32_t addr, unsigned width, uint32_t value) override;
+  // A run of block RAM words is stored as one copy (bits held by Hold
+  // faults as in single writes); anything else, or any run while the
+  // access log records, goes word by word.
+  void WriteBlock32(uint32_t addr, const uint32_t* words, size_t count) override;
 
  protected:
   uint32_t SelectorRead(uint32_t sel, unsigned width) override;
@@ -165,6 +171,25 @@ class FpgaController : public ProgrammerRegisters {
   // `count` data cycles on one DUT.
   void ChipWriteData(unsigned dut, const uint16_t* values, uint32_t count);
   void ChipReadData(unsigned dut, uint16_t* out, uint32_t count);
+  // What a gang cycle needs of the selectors, the DUT register and the
+  // chips, worked out when one of them changes rather than per cycle.
+  struct GangPlan {
+    uint64_t epoch = ~uint64_t{0};  // the selector epoch it was made at
+    Cycle cycle = Cycle::kData;
+    bool per_dut = false;     // each DUT writes its own per-DUT data
+    bool per_socket = false;  // each DUT compares with its own per-DUT data
+    bool data_run = false;    // data cycles of one value, every DUT one die
+    unsigned count = 0;       // enabled DUTs
+    unsigned dut[4] = {};
+    NandChip* chip[4] = {};   // the DUT's only die, else null
+    uint16_t own[4] = {};     // the DUT's per-DUT write data
+  };
+  const GangPlan& Plan() {
+    if (plan_.epoch != SelectorEpoch()) MakePlan();
+    return plan_;
+  }
+  void MakePlan();
+  void PlanStale() { plan_.epoch = ~uint64_t{0}; }
   uint16_t GangRead();
   void GangWrite(uint16_t value);
   uint16_t SingleRead();
@@ -174,7 +199,8 @@ class FpgaController : public ProgrammerRegisters {
   uint32_t BramRead(uint32_t addr, unsigned width) const;
   void BramWrite(uint32_t addr, unsigned width, uint32_t value);
 
-  // State machine.
+  // State machine (page_state_machine.cpp).
+  uint32_t& SmRegRef(uint32_t offset);
   bool Accelerated() const;
   void SmControl(uint32_t value);
   void SmReset();
@@ -202,6 +228,7 @@ class FpgaController : public ProgrammerRegisters {
   bool bus_mode_8bit_ = false;
   FpgaFaults faults_;
 
+  GangPlan plan_;
   uint16_t compare_value_ = 0;
   uint16_t compare_mask_ = 0;
   uint32_t host_word13_ = 0;

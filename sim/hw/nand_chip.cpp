@@ -1,7 +1,6 @@
 #include "sim/hw/nand_chip.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -19,6 +18,15 @@ struct NandChip::Block {
 namespace {
 
 constexpr bool kHostLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// Four 16-bit units as the host holds them in memory, turned into their
+// bus byte order (upper byte first in memory): a byte swap within each
+// unit on a little-endian host.
+uint64_t BusOrderUnits(uint64_t four) {
+  if (!kHostLittleEndian) return four;
+  constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+  return ((four >> 8) & kLow) | ((four & kLow) << 8);
+}
 
 bool AllOnes(const uint8_t* bytes, size_t size) {
   for (size_t i = 0; i < size; ++i) {
@@ -57,42 +65,6 @@ NandGeometry NandGeometry::Small() {
   g.pages_per_block = 8;
   g.blocks = 16;
   return g;
-}
-
-const char* NandFaultName(NandFault fault) {
-  switch (fault) {
-    case NandFault::kEmptySocket: return "empty socket";
-    case NandFault::kWrongMakerId: return "wrong maker ID";
-    case NandFault::kWrongDeviceId: return "wrong device ID";
-    case NandFault::kFactoryBadBlock: return "factory bad block";
-    case NandFault::kProgramFailure: return "program failure";
-    case NandFault::kEraseFailure: return "erase failure";
-    case NandFault::kNeverReady: return "never ready";
-    case NandFault::kWriteProtect: return "write protect";
-    case NandFault::kBitErrors: return "bit errors";
-    case NandFault::kGrowingBadMark: return "growing bad mark";
-    case NandFault::kOtpContents: return "OTP contents";
-  }
-  return "?";
-}
-
-const char* NandWarningName(NandWarning warning) {
-  switch (warning) {
-    case NandWarning::kDataWithoutProgram: return "data without program command";
-    case NandWarning::kWrongAddressCycles: return "wrong number of address cycles";
-    case NandWarning::kRowBeyondChip: return "row beyond the chip";
-    case NandWarning::kColumnBeyondPage: return "column beyond the page";
-    case NandWarning::kCycleWhileUnpowered: return "cycle while unpowered";
-    case NandWarning::kCycleWhileDeselected: return "cycle while deselected";
-    case NandWarning::kResetWhileBusy: return "reset while busy";
-    case NandWarning::kCycleWhileBusy: return "cycle while busy";
-    case NandWarning::kUnknownCommand: return "unknown command";
-    case NandWarning::kAddressWithoutCommand: return "address without command";
-    case NandWarning::kConfirmWithoutSetup: return "confirm without set-up";
-    case NandWarning::kReadWithoutConfirm: return "read without confirm";
-    case NandWarning::kCount: break;
-  }
-  return "?";
 }
 
 NandChip::NandChip(const NandChipConfig& config, std::shared_ptr<PageStore> store)
@@ -597,18 +569,66 @@ void NandChip::Program() {
     }
   }
   if (RegisterAllOnes()) return;
-  uint8_t* page = otp_mode_ ? OtpPage(row) : PageCopy(row);
+  if (otp_mode_) {
+    uint8_t* page = OtpPage(row);
+    AndRegisterInto(page, page);
+    return;
+  }
+  // An erased page takes the register as it is.
+  const uint8_t* old = ArrayPage(row);
+  uint8_t* page = scratch_.data();
+  if (old == nullptr) {
+    CopyRegisterInto(page);
+  } else {
+    AndRegisterInto(old, page);
+  }
+  PutPage(row, page);
+}
+
+// The page register in bus byte order (unit n: bytes 2n, 2n + 1, upper
+// first), four units at a time.
+void NandChip::CopyRegisterInto(uint8_t* page) const {
   const uint16_t* reg = page_reg_.data();
   const uint32_t units = page_units_;
-  if (unit_bytes_ == 2) {
-    for (uint32_t i = 0; i < units; ++i) {
-      page[2 * i] &= static_cast<uint8_t>(reg[i] >> 8);
-      page[2 * i + 1] &= static_cast<uint8_t>(reg[i]);
-    }
-  } else {
-    for (uint32_t i = 0; i < units; ++i) page[i] &= static_cast<uint8_t>(reg[i]);
+  if (unit_bytes_ != 2) {
+    for (uint32_t i = 0; i < units; ++i) page[i] = static_cast<uint8_t>(reg[i]);
+    return;
   }
-  if (!otp_mode_) PutPage(row, page);
+  uint32_t i = 0;
+  for (; i + 4 <= units; i += 4) {
+    uint64_t four;
+    std::memcpy(&four, reg + i, 8);
+    four = BusOrderUnits(four);
+    std::memcpy(page + 2 * i, &four, 8);
+  }
+  for (; i < units; ++i) {
+    page[2 * i] = static_cast<uint8_t>(reg[i] >> 8);
+    page[2 * i + 1] = static_cast<uint8_t>(reg[i]);
+  }
+}
+
+// `old` ANDed with the page register into `page` (which may be `old`),
+// four units at a time.
+void NandChip::AndRegisterInto(const uint8_t* old, uint8_t* page) const {
+  const uint16_t* reg = page_reg_.data();
+  const uint32_t units = page_units_;
+  if (unit_bytes_ != 2) {
+    for (uint32_t i = 0; i < units; ++i) page[i] = static_cast<uint8_t>(old[i] & reg[i]);
+    return;
+  }
+  uint32_t i = 0;
+  for (; i + 4 <= units; i += 4) {
+    uint64_t four;
+    uint64_t stored;
+    std::memcpy(&four, reg + i, 8);
+    std::memcpy(&stored, old + 2 * i, 8);
+    stored &= BusOrderUnits(four);
+    std::memcpy(page + 2 * i, &stored, 8);
+  }
+  for (; i < units; ++i) {
+    page[2 * i] = static_cast<uint8_t>(old[2 * i] & (reg[i] >> 8));
+    page[2 * i + 1] = static_cast<uint8_t>(old[2 * i + 1] & reg[i]);
+  }
 }
 
 void NandChip::Erase() {
@@ -771,96 +791,6 @@ void NandChip::ApplyMark(uint32_t block) {
   }
 }
 
-// ---------------------------------------------------------------- faults
-
-void NandChip::Inject(const NandFaultSpec& fault) {
-  const uint32_t row = fault.block * Geometry().pages_per_block + fault.page;
-  switch (fault.fault) {
-    case NandFault::kEmptySocket:
-      SetPresent(false);
-      return;
-    case NandFault::kWrongMakerId:
-      if (config_.id.empty()) config_.id.resize(1);
-      config_.id[0] = fault.value;
-      return;
-    case NandFault::kWrongDeviceId:
-      if (config_.id.size() < 2) config_.id.resize(2);
-      config_.id[1] = fault.value;
-      return;
-    case NandFault::kFactoryBadBlock:
-      SetFactoryBad(fault.block);
-      return;
-    case NandFault::kProgramFailure:
-      FailProgramAt(fault.block, fault.page);
-      return;
-    case NandFault::kEraseFailure:
-      FailEraseAt(fault.block);
-      return;
-    case NandFault::kNeverReady:
-      NeverReadyAfter(static_cast<uint8_t>(fault.value));
-      return;
-    case NandFault::kWriteProtect:
-      SetWriteProtect(true);
-      return;
-    case NandFault::kBitErrors:
-      FlipOnRead(fault.block, fault.page, fault.unit, fault.value);
-      return;
-    case NandFault::kGrowingBadMark:
-      GrowBadMarkAfter(fault.block, fault.after_cycles);
-      return;
-    case NandFault::kOtpContents:
-      SetOtpPageBytes(row, fault.bytes);
-      return;
-  }
-}
-
-void NandChip::SetFactoryBad(uint32_t block) {
-  if (block >= Geometry().blocks) return;
-  bad_[block] = true;
-  ApplyMark(block);
-}
-
-bool NandChip::IsFactoryBad(uint32_t block) const {
-  return block < Geometry().blocks && bad_[block];
-}
-
-void NandChip::FailProgramAt(uint32_t block, uint32_t page) {
-  fail_program_rows_.push_back(block * Geometry().pages_per_block + page);
-}
-
-void NandChip::FailEraseAt(uint32_t block) { fail_erase_blocks_.push_back(block); }
-
-void NandChip::NeverReadyAfter(uint8_t command) { never_ready_cmds_.push_back(command); }
-
-void NandChip::FlipOnRead(uint32_t block, uint32_t page, uint32_t unit, uint16_t xor_mask) {
-  flips_.push_back(Flip{block * Geometry().pages_per_block + page, unit, xor_mask});
-}
-
-void NandChip::GrowBadMark(uint32_t block) { SetFactoryBad(block); }
-
-void NandChip::GrowBadMarkAfter(uint32_t block, uint64_t cycles) {
-  if (cycles == 0) {
-    GrowBadMark(block);
-    return;
-  }
-  grow_events_.push_back(GrowEvent{block, clock_ + cycles});
-  UpdateNextEvent();
-}
-
-void NandChip::PokeBits(uint32_t block, uint32_t page, uint32_t unit, uint16_t xor_mask) {
-  const NandGeometry& g = Geometry();
-  if (block >= g.blocks || page >= g.pages_per_block || unit >= page_units_) return;
-  const uint32_t row = block * g.pages_per_block + page;
-  uint8_t* p = PageCopy(row);
-  if (unit_bytes_ == 2) {
-    p[2 * unit] ^= static_cast<uint8_t>(xor_mask >> 8);
-    p[2 * unit + 1] ^= static_cast<uint8_t>(xor_mask);
-  } else {
-    p[unit] ^= static_cast<uint8_t>(xor_mask);
-  }
-  PutOrFreePage(row, p);
-}
-
 // ---------------------------------------------------------------- contents
 
 uint16_t NandChip::Unit(uint32_t block, uint32_t page, uint32_t unit) const {
@@ -960,91 +890,6 @@ uint32_t NandChip::ProgramCount(uint32_t block, uint32_t page) const {
 
 uint32_t NandChip::EraseCount(uint32_t block) const {
   return block < Geometry().blocks ? erase_counts_[block] : 0;
-}
-
-// ---------------------------------------------------------------- warnings
-
-void NandChip::Warn(NandWarning kind, uint32_t detail) {
-  ++warning_counts_[static_cast<size_t>(kind)];
-  if (warnings_.size() < kMaxWarningEntries) warnings_.push_back({kind, clock_, detail});
-}
-
-uint32_t NandChip::WarningCount(NandWarning kind) const {
-  return warning_counts_[static_cast<size_t>(kind)];
-}
-
-uint32_t NandChip::WarningTotal() const {
-  uint32_t total = 0;
-  for (uint32_t c : warning_counts_) total += c;
-  return total;
-}
-
-std::string NandChip::WarningsText() const {
-  std::string text;
-  char line[96];
-  for (const NandWarningEntry& w : warnings_) {
-    std::snprintf(line, sizeof line, "tick %llu: %s (0x%X)\n",
-                  static_cast<unsigned long long>(w.tick), NandWarningName(w.kind),
-                  static_cast<unsigned>(w.detail));
-    text += line;
-  }
-  if (WarningTotal() > warnings_.size()) {
-    std::snprintf(line, sizeof line, "... %u warnings in all\n", static_cast<unsigned>(WarningTotal()));
-    text += line;
-  }
-  return text;
-}
-
-void NandChip::ClearWarnings() {
-  std::fill(std::begin(warning_counts_), std::end(warning_counts_), 0u);
-  warnings_.clear();
-}
-
-// ---------------------------------------------------------------- trace
-
-void NandChip::EnableTrace(size_t capacity) {
-  trace_capacity_ = capacity;
-  Refresh();
-  trace_.assign(capacity, NandTraceEntry{});
-  trace_next_ = 0;
-  trace_wrapped_ = false;
-}
-
-void NandChip::ClearTrace() {
-  trace_next_ = 0;
-  trace_wrapped_ = false;
-}
-
-void NandChip::TraceEvent(NandTraceKind kind, bool ignored, uint16_t value) {
-  if (trace_capacity_ == 0) return;
-  trace_[trace_next_] = NandTraceEntry{clock_, kind, ignored, value};
-  if (++trace_next_ == trace_capacity_) {
-    trace_next_ = 0;
-    trace_wrapped_ = true;
-  }
-}
-
-std::vector<NandTraceEntry> NandChip::Trace() const {
-  std::vector<NandTraceEntry> out;
-  if (trace_wrapped_) {
-    out.insert(out.end(), trace_.begin() + static_cast<std::ptrdiff_t>(trace_next_), trace_.end());
-  }
-  out.insert(out.end(), trace_.begin(), trace_.begin() + static_cast<std::ptrdiff_t>(trace_next_));
-  return out;
-}
-
-std::string NandChip::TraceText() const {
-  static const char* const kKinds[] = {"CMD", "ADDR", "WR", "RD", "CE-high", "CE-low", "power-on",
-                                       "power-off"};
-  std::string text;
-  char line[64];
-  for (const NandTraceEntry& e : Trace()) {
-    std::snprintf(line, sizeof line, "%llu %s 0x%04X%s\n", static_cast<unsigned long long>(e.tick),
-                  kKinds[static_cast<size_t>(e.kind)], static_cast<unsigned>(e.value),
-                  e.ignored ? " (ignored)" : "");
-    text += line;
-  }
-  return text;
 }
 
 }  // namespace sim

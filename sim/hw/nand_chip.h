@@ -74,6 +74,10 @@
 // for the controller's state machine. Either has exactly the effect of the
 // full path, which every other cycle takes (trace on, busy, a sequence to
 // follow, a warning to raise, an event due).
+//
+// The cycles, the array and time are in nand_chip.cpp, the injected faults
+// in nand_chip_faults.cpp, the protocol warnings and the bus trace in
+// nand_chip_trace.cpp.
 #pragma once
 
 #include <cstddef>
@@ -391,7 +395,11 @@ class NandChip {
   void HandleEvents();
   void UpdateNextEvent();
   void Warn(NandWarning kind, uint32_t detail);
-  void TraceEvent(NandTraceKind kind, bool ignored, uint16_t value);
+  // Records a trace event when the trace is on (nand_chip_trace.cpp).
+  void TraceEvent(NandTraceKind kind, bool ignored, uint16_t value) {
+    if (trace_capacity_ != 0) TraceRecord(kind, ignored, value);
+  }
+  void TraceRecord(NandTraceKind kind, bool ignored, uint16_t value);
   void GoBusy(uint32_t ticks);
   void Command(uint8_t cmd);
   bool OtpEntryStep(uint8_t cmd);
@@ -423,6 +431,8 @@ class NandChip {
   void FreeBlockPages(uint32_t block);
   void ApplyMark(uint32_t block);
   void ReadInto(const uint8_t* src);
+  void CopyRegisterInto(uint8_t* page) const;
+  void AndRegisterInto(const uint8_t* old, uint8_t* page) const;
   bool RegisterAllOnes() const;
 
   NandChipConfig config_;

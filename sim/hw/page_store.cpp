@@ -17,16 +17,22 @@ struct PageRef::Page {
 
 namespace {
 
-// A 64-bit hash of a page, eight bytes at a time (the tail byte by byte).
+// A 64-bit hash of a page: four lanes of eight bytes each (so that the
+// lanes' multiplications overlap), then the tail byte by byte.
 uint64_t HashBytes(const uint8_t* bytes, size_t size) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ size;
+  uint64_t lane[4] = {0x9E3779B97F4A7C15ull ^ size, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                      0x27D4EB2F165667C5ull};
   size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, bytes + i, 8);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 29;
+  for (; i + 32 <= size; i += 32) {
+    for (unsigned l = 0; l < 4; ++l) {
+      uint64_t w;
+      std::memcpy(&w, bytes + i + 8 * l, 8);
+      lane[l] = (lane[l] ^ w) * 0xFF51AFD7ED558CCDull;
+      lane[l] ^= lane[l] >> 29;
+    }
   }
+  uint64_t h = lane[0];
+  for (unsigned l = 1; l < 4; ++l) h = (h ^ lane[l]) * 0xFF51AFD7ED558CCDull;
   for (; i < size; ++i) h = (h ^ bytes[i]) * 0x100000001B3ull;
   return h ^ (h >> 32);
 }

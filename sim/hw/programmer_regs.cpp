@@ -11,15 +11,18 @@ ProgrammerRegisters::ProgrammerRegisters() {
 
 void ProgrammerRegisters::SetEnabledDutMask(unsigned mask) {
   selectors_[kSelDut] = (selectors_[kSelDut] & ~0xF000u) | ((mask & 0xFu) << 12);
+  ++epoch_;
 }
 
 void ProgrammerRegisters::SetFpgaVersion(uint16_t version) {
   selectors_[kSelFpgaVersion] = (selectors_[kSelFpgaVersion] & 0xFFFF0000u) | version;
+  ++epoch_;
 }
 
 void ProgrammerRegisters::SetFpgaRevision(uint8_t revision) {
   selectors_[kSelFpgaVersion] =
       (selectors_[kSelFpgaVersion] & 0x00FFFFFFu) | (static_cast<uint32_t>(revision) << 24);
+  ++epoch_;
 }
 
 uint32_t ProgrammerRegisters::Read(uint32_t addr, unsigned width) {
@@ -52,6 +55,7 @@ uint32_t ProgrammerRegisters::SelectorRead(uint32_t sel, unsigned width) {
 }
 
 void ProgrammerRegisters::SelectorWrite(uint32_t sel, unsigned width, uint32_t value) {
+  ++epoch_;
   if (width == 32) {
     selectors_[sel] = value;
   } else {

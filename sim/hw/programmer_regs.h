@@ -44,12 +44,20 @@ class ProgrammerRegisters : public BusDevice {
   // Plain register contents, bypassing the hooks.
   uint32_t Selector(uint32_t sel) const { return sel < addr::kSelectorCount ? selectors_[sel] : 0; }
   void SetSelector(uint32_t sel, uint32_t value) {
-    if (sel < addr::kSelectorCount) selectors_[sel] = value;
+    if (sel >= addr::kSelectorCount) return;
+    selectors_[sel] = value;
+    ++epoch_;
   }
+  // Counts the changes of the selectors (every write or set above): a
+  // model that derives state from them derives it again when it moves.
+  uint64_t SelectorEpoch() const { return epoch_; }
 
   // DUT register (selector 6).
   uint16_t Dut() const { return static_cast<uint16_t>(selectors_[kSelDut]); }
-  void SetDut(uint16_t value) { selectors_[kSelDut] = value; }
+  void SetDut(uint16_t value) {
+    selectors_[kSelDut] = value;
+    ++epoch_;
+  }
   // Enabled DUT mask: bits 15-12 as 0..15 (bit 0 = DUT1).
   unsigned EnabledDutMask() const { return (Dut() >> 12) & 0xF; }
   void SetEnabledDutMask(unsigned mask);
@@ -82,9 +90,13 @@ class ProgrammerRegisters : public BusDevice {
   virtual void OtherWrite(uint32_t addr, unsigned width, uint32_t value);
 
   void RecordFault(const char* what, uint32_t addr, unsigned width);
+  // Latches a value read from a DUT in a read-data selector, which no
+  // derived state depends on (the epoch stays).
+  void LatchSelector(uint32_t sel, uint32_t value) { selectors_[sel] = value; }
 
  private:
   uint32_t selectors_[addr::kSelectorCount] = {};
+  uint64_t epoch_ = 0;
   uint16_t scope_ = 0;
   std::vector<std::string> faults_;
 };
