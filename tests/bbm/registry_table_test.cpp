@@ -84,6 +84,7 @@ const Row kSchemeTable[] = {
     {173, "Generic MPF NFC_IMX_ECC & BBT", "BBMgr_GMPF_NFC_IMX_ECC_BBT"},
     {176, "Skip bad blocks MLC4", "BBMgr_Skip_MLC4"},
     {177, "Skip_MX51", "BBMgr_Skip_MX51"},
+    {178, "MTK WCT/SE2/CS5 Style", "BBMgr_MTK_WCT"},
     {181, "Skip with Atmel BBM Largepage", "BBMgr_Skip_Atmel_Largepage"},
     {182, "NComputing L300 0.4", "BBMgr_NC_L300_04"},
     {186, "Skip bad blocks MLC5", "BBMgr_Skip_MLC5"},
