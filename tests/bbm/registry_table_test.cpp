@@ -103,6 +103,7 @@ const Row kSchemeTable[] = {
     {217, "Qualcomm Multiple Partition style", "BBMgr_Skip_MPF_OMAP"},
     {220, "Generic MPF NFC_IMX35_ECC & BBT", "BBMgr_GMPF_NFC_IMX35_BBT"},
     {221, "Harman Multiple Partition V2 style", "BBMgr_HarmanMPF_V2"},
+    {222, "Lexmark RBA style", "BBMgr_Lexmark_RBA"},
 };
 
 struct Registered {
