@@ -29,6 +29,7 @@ const Row kSchemeTable[] = {
     {6, "Qualcomm MSM6100 style", "BBMgr_Qualcomm"},
     {9, "Qualcomm MSM6100 EFS style", "BBMgr_QualcommEFS"},
     {11, "File System style", "BBMgr_FS"},
+    {16, "Samsung Windows CE style", "BBMgr_SamMS"},
     {21, "1000 Logical Block Skip", "BBMgr_1000_Logical_Block_Skip"},
     {23, "Thales Navigation Skip", "BBMgr_Thales_Nav_Skip"},
     {26, "Qualcomm Multiple Partition style", "BBMgr_QualcommMPF"},
