@@ -580,3 +580,11 @@ int BadBlockMgr::SFValueGetPrivate(const char* name, uint32_t* value, uint16_t l
   }
   return result;
 }
+
+void BadBlockMgr::RequiredFeatureGet(const char* name, uint32_t* value, uint32_t line,
+                                     const char* file) const {
+  if (m_flashapi_p->SFValueGet(name, value) != 0) return;
+  char text[160];
+  snprintf(text, sizeof text, "Missed Special Feature '%s'", name);
+  RaiseError(LM_ERR_CONFIG, text, line, file);
+}

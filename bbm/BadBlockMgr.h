@@ -217,6 +217,12 @@ class BadBlockMgr {
   // Reads a mandatory special feature; absent: 553 "Missing parameter: %s"
   // raised with the caller's line and file.
   int SFValueGetPrivate(const char* name, uint32_t* value, uint16_t line, const char* file);
+  // Reads a special feature the scheme cannot do without; absent: 553
+  // "Missed Special Feature '<name>'", raised with the caller's line and file.
+  void RequiredFeatureGet(const char* name, uint32_t* value, uint32_t line = __builtin_LINE(),
+                          const char* file = __builtin_FILE()) const;
+  // The text of 553 for a scheme that takes large-page devices only.
+  static constexpr const char* kLargePageOnlyText = "Only Large page devices supportted by this BBM now";
 
   // ---- services for schemes (not part of the slot table) ---------------
   // Raises an error through the host with the caller's line and file;

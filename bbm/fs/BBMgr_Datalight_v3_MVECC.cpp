@@ -45,15 +45,7 @@ uint32_t ReplacesEntry(const FfxBmpScheme&, uint32_t block) { return kFfxReplace
 
 class BBMgrDatalight_v3MVECC : public FfxBmpScheme {
  public:
-  BBMgrDatalight_v3MVECC(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                         uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                         FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                         uint32_t die_image_start, uint32_t die_avail_end,
-                         uint32_t die_image_end, uint32_t whole_avail_max,
-                         uint32_t bb_mark_offset)
-      : FfxBmpScheme(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                     flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
-                     die_image_end, whole_avail_max, bb_mark_offset) {}
+  using FfxBmpScheme::FfxBmpScheme;
 
   void Initialize() override {
     InitializeReserved(__FILE__);
@@ -70,8 +62,7 @@ class BBMgrDatalight_v3MVECC : public FfxBmpScheme {
   ~BBMgrDatalight_v3MVECC() override { dbgprintf("BBMgrDatalight_v3MVECC: dtor\n"); }
 
   bool BMPBufferGenerate() override {
-    const uint32_t entries = MapEntries();
-    uint32_t* map = new (std::nothrow) uint32_t[entries];
+    uint32_t* map = new (std::nothrow) uint32_t[MapEntries()];
     if (map == nullptr) RaiseError(LM_ERR_CONFIG, "No enough memory for the BMP map");
     bool noSocketLeft = false;
     m_planner.Forget();
@@ -79,18 +70,7 @@ class BBMgrDatalight_v3MVECC : public FfxBmpScheme {
                               static_cast<uint16_t>(m_dwRBABlocks)};
     const BelowRbaRule rule(m_dwRBAStartBlock);
     for (uint32_t s = 0; s < kSockets; ++s) {
-      RefillBuffers(s);
-      for (uint32_t k = 0; k < entries; ++k) map[k] = kFfxFree;
-      uint32_t taken = 2;
-      uint32_t lower = m_dev_blocks - 2;
-      const bool walked = TopWalk(s, map, &taken, &lower);
-      m_dwBMPBlock[s] = lower;
-      if (!walked || !PlanBelowTop(s, taken, rule, map, &ReplacesEntry)) {
-        FailWithLine(s, "Reserved block array too small, need:%d blocks on DUT%d \n",
-                     m_bad_blks_listed[s], &noSocketLeft);
-      } else {
-        CheckListFits(s, m_dwRBABlocks, &noSocketLeft);
-      }
+      MapFromTop(s, rule, &ReplacesEntry, m_dwRBABlocks, map, &noSocketLeft);
       for (uint32_t copy = 0; copy < 2; ++copy) {
         WriteBmpPage(s, copy, header, map);
         MonahansSpareEccPut(m_BMPBuf[s][copy], MainBytes(), kEccOffset, MonahansEccKind::kSixByte,

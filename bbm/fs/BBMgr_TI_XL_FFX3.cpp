@@ -237,25 +237,13 @@ uint32_t BBMgr_TI_XL_FFX3::ReplacesEntry(const FfxBmpScheme& scheme, uint32_t bl
 
 bool BBMgr_TI_XL_FFX3::BMPBufferGenerate() {
   uint32_t map[1024];
-  const uint32_t entries = MapEntries();
   bool noSocketLeft = false;
   const uint32_t partition = m_dev_blocks - m_dwFSStart;
   const BmpHeader header = {partition - Reserve(),
                             static_cast<uint16_t>(m_page_size * m_pages_per_blk),
                             static_cast<uint16_t>(Reserve())};
   for (uint32_t s = 0; s < kSockets; ++s) {
-    RefillBuffers(s);
-    for (uint32_t k = 0; k < entries; ++k) map[k] = kFfxFree;
-    uint32_t taken = 2;
-    uint32_t lower = m_dev_blocks - 2;
-    const bool walked = TopWalk(s, map, &taken, &lower);
-    m_dwBMPBlock[s] = lower;
-    if (!walked || !PlanBelowTop(s, taken, m_rule, map, &ReplacesEntry)) {
-      FailWithLine(s, "Reserved block array too small, need:%d blocks on DUT%d \n",
-                   m_bad_blks_listed[s], &noSocketLeft);
-    } else {
-      CheckListFits(s, m_blk_bad_max, &noSocketLeft);
-    }
+    MapFromTop(s, m_rule, &ReplacesEntry, m_blk_bad_max, map, &noSocketLeft);
     for (uint32_t copy = 0; copy < 2; ++copy) WriteBmpPage(s, copy, header, map);
   }
   return noSocketLeft;

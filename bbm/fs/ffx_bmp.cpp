@@ -122,7 +122,9 @@ void FfxBmpScheme::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
     return;
   }
   if (page != 0) {
-    mode = DATA_MODE_IMAGE;
+    // The scheme's own 0xFF page for every socket: it lies outside the
+    // image window, so it is handed out as the scheme's page.
+    mode = DATA_MODE_SCHEME;
     for (uint32_t s = 0; s < kSockets; ++s) data[s] = m_FFPage;
     return;
   }
@@ -269,4 +271,21 @@ bool FfxBmpScheme::PlanBelowTop(uint32_t s, uint32_t taken, const bbm::Replaceme
     if (view.Contains(blk)) map[d - 1 - blk] = kFfxRbaBad;
   }
   return true;
+}
+
+void FfxBmpScheme::MapFromTop(uint32_t s, const bbm::ReplacementRule& rule,
+                              uint32_t (*entry)(const FfxBmpScheme&, uint32_t block),
+                              uint32_t rbaBlocks, uint32_t* map, bool* noSocketLeft) {
+  RefillBuffers(s);
+  for (uint32_t k = 0; k < MapEntries(); ++k) map[k] = kFfxFree;
+  uint32_t taken = 2;
+  uint32_t lower = m_dev_blocks - 2;
+  const bool walked = TopWalk(s, map, &taken, &lower);
+  m_dwBMPBlock[s] = lower;
+  if (!walked || !PlanBelowTop(s, taken, rule, map, entry)) {
+    FailWithLine(s, "Reserved block array too small, need:%d blocks on DUT%d \n",
+                 m_bad_blks_listed[s], noSocketLeft);
+    return;
+  }
+  CheckListFits(s, rbaBlocks, noSocketLeft);
 }

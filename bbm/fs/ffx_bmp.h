@@ -138,6 +138,13 @@ class FfxBmpScheme : public BadBlockMgr {
   // False when the RBA runs out (the socket is left unplanned).
   bool PlanBelowTop(uint32_t s, uint32_t taken, const bbm::ReplacementRule& rule,
                     uint32_t* map, uint32_t (*entry)(const FfxBmpScheme&, uint32_t block));
+  // Socket s's buffers refilled, its map (E entries) built by the top walk
+  // and PlanBelowTop, its BMP blocks set; a walk that leaves the RBA fails
+  // the socket ("Reserved block array too small"), else the list checks
+  // against `rbaBlocks` follow.
+  void MapFromTop(uint32_t s, const bbm::ReplacementRule& rule,
+                  uint32_t (*entry)(const FfxBmpScheme&, uint32_t block), uint32_t rbaBlocks,
+                  uint32_t* map, bool* noSocketLeft);
 
   bbm::ReservedAreaPlanner m_planner;
 };

@@ -3,15 +3,15 @@
 // only test is spare byte 5 (code 3: the block is bad when that byte is
 // not 0xFF); entry 63 ends it.
 #include "LM_Phapi.h"
-#include "bbm/BadBlockMgr.h"
+#include "bbm/BBMgr_Skip.h"
 #include "bbm/SpecialBBmark.h"
 #include "platform/ose.h"
 
-class BBMgr_Magellan_Nav_Skip : public BadBlockMgr {
+class BBMgr_Magellan_Nav_Skip : public BBMgr_SkipRule {
  public:
   static constexpr uint32_t kEntries = 64;
 
-  using BadBlockMgr::BadBlockMgr;
+  using BBMgr_SkipRule::BBMgr_SkipRule;
 
   void Initialize() override {
     if (m_special_bb_mark == nullptr) {
@@ -26,18 +26,6 @@ class BBMgr_Magellan_Nav_Skip : public BadBlockMgr {
     BadBlockMgr::Initialize();
   }
 
-  void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override {
-    SkipTranslateAll(logBlock, phys, 0);
-  }
-  uint32_t NumBlocksProgGet() override {
-    return SkipBlockCount();
-  }
-  uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
-  void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
-                   ImagePageInfo& info) override {
-    mode = DATA_MODE_IMAGE;
-    BadBlockMgr::PageDataGet(block, page, mode, data, info);
-  }
   bool HasSpecialBBmark() override { return m_special_bb_mark != nullptr; }
   uint16_t* GetSpecialBBmark() override { return m_special_bb_mark; }
 

@@ -9,16 +9,16 @@
 #include <cstdio>
 
 #include "LM_Phapi.h"
-#include "bbm/BadBlockMgr.h"
+#include "bbm/BBMgr_Skip.h"
 #include "bbm/SpecialBBmark.h"
 #include "platform/ose.h"
 
-class BBMgr_Skip_BBMark : public BadBlockMgr {
+class BBMgr_Skip_BBMark : public BBMgr_SkipRule {
  public:
   static constexpr uint32_t kEntries = 32;
   static constexpr uint32_t kMaxMarkOffset = kEntries - 2;
 
-  using BadBlockMgr::BadBlockMgr;
+  using BBMgr_SkipRule::BBMgr_SkipRule;
 
   void Initialize() override {
     BadBlockMgr::Initialize();
@@ -55,29 +55,12 @@ class BBMgr_Skip_BBMark : public BadBlockMgr {
     m_special_bb_mark[kEntries - 1] = BBMARK_CODE_END;
   }
 
-  void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override {
-    BlockNumTranslate(logBlock, phys, 0);
-  }
-  uint32_t NumBlocksProgGet() override {
-    return SkipBlockCount();
-  }
-  uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
-  void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
-                   ImagePageInfo& info) override {
-    mode = DATA_MODE_IMAGE;
-    BadBlockMgr::PageDataGet(block, page, mode, data, info);
-  }
   bool HasSpecialBBmark() override { return m_special_bb_mark != nullptr; }
   uint16_t* GetSpecialBBmark() override { return m_special_bb_mark; }
 
   ~BBMgr_Skip_BBMark() override {
     dbgprintf("BBMgr_Skip_BBMark: dtor\n");
     HostFree(m_special_bb_mark);
-  }
-
-  // Skip translation from a start block; 40 past the device end.
-  virtual void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4], uint32_t startBlock) {
-    SkipTranslateAll(logBlock, phys, startBlock);
   }
 
   uint16_t* m_special_bb_mark = nullptr;

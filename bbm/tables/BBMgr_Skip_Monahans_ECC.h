@@ -5,7 +5,7 @@
 // setting of its own.
 #pragma once
 
-#include "bbm/skip/skip_common.h"
+#include "bbm/BBMgr_Skip.h"
 
 class BBMgr_Skip_Monahans_ECC : public BBMgr_SkipRule {
  public:

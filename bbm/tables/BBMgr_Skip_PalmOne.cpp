@@ -53,7 +53,7 @@ BBMgr_Skip_PalmOne::BBMgr_Skip_PalmOne(uint32_t dev_blocks, uint32_t image_block
                                        uint32_t die_avail_start, uint32_t die_image_start,
                                        uint32_t die_avail_end, uint32_t die_image_end,
                                        uint32_t whole_avail_max, uint32_t)
-    : BadBlockMgr(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
+    : BBMgr_SkipRule(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
                   flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
                   die_image_end, whole_avail_max, MarkOffsetFor(page_size)) {}
 
@@ -101,14 +101,6 @@ void BBMgr_Skip_PalmOne::Initialize() {
   m_bb_mark_offset = MarkOffsetFor(m_page_size);
   BadBlockMgr::Initialize();
 }
-
-void BBMgr_Skip_PalmOne::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) {
-  SkipTranslateAll(logBlock, phys, 0);
-}
-
-uint32_t BBMgr_Skip_PalmOne::NumBlocksProgGet() { return SkipBlockCount(); }
-
-uint32_t BBMgr_Skip_PalmOne::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 bool BBMgr_Skip_PalmOne::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;

@@ -1,5 +1,4 @@
-// Scheme "Skip PalmOne" (ID 39): the image placed by plain bad-block
-// skipping from block 0, and in page 15 of logical block 0 of every socket
+// Scheme "Skip PalmOne" (ID 39): the image placed by the skip rule, and in page 15 of logical block 0 of every socket
 // a map page listing the socket's bad blocks between two signatures, with a
 // 32-bit CRC in the spare area (format in BBMgr_Skip_PalmOne.cpp). A socket
 // with more than two bad blocks among blocks 0 to 3 fails.
@@ -7,9 +6,9 @@
 
 #include <cstdint>
 
-#include "bbm/BadBlockMgr.h"
+#include "bbm/BBMgr_Skip.h"
 
-class BBMgr_Skip_PalmOne : public BadBlockMgr {
+class BBMgr_Skip_PalmOne : public BBMgr_SkipRule {
  public:
   // The base construction, with the bad-mark offset the map page leaves
   // free (0 for 2048-unit pages, else 5), so the engine's detection reads
@@ -23,11 +22,6 @@ class BBMgr_Skip_PalmOne : public BadBlockMgr {
   // Signatures, per-socket buffers and the mark offset, then the base step.
   // Geometries the map page cannot hold raise 553.
   void Initialize() override;
-  // Skip translation from block 0; error 40 at or past the device end.
-  void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
-  // min(m_image_blocks, m_dev_blocks - m_blk_bad_max).
-  uint32_t NumBlocksProgGet() override;
-  uint32_t NumBlocksReadGet() override;
   // Page 15 of block 0: the four sockets' map pages, rebuilt on each call.
   void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
                    ImagePageInfo& info) override;

@@ -70,12 +70,10 @@ void MonahansRelocation::Fail(uint32_t code, const char* text, uint32_t line) co
 void MonahansRelocation::Initialize() {
   BadBlockMgr::Initialize();
   if (m_spare_size * m_dev_word_size != kLargePageSpareBytes) {
-    Fail(LM_ERR_CONFIG, "Only Large page devices supportted by this BBM now");
+    Fail(LM_ERR_CONFIG, kLargePageOnlyText);
   }
   m_reserved_blocks = kReservedPreset;
-  if (m_flashapi_p->SFValueGet(kReservedFeature, &m_reserved_blocks) == 0) {
-    Fail(LM_ERR_CONFIG, "Missed Special Feature 'MON: Number of Reserved blocks'");
-  }
+  RequiredFeatureGet(kReservedFeature, &m_reserved_blocks, __LINE__, m_source_file);
   if (m_reserved_blocks > m_dev_blocks) {
     Fail(LM_ERR_CONFIG, "the value of 'MON: Number of Reserved blocks' is over range!");
   }

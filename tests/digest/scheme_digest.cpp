@@ -1,7 +1,10 @@
 // Prints one digest line per row of the nandhost run table and controller:
 // the exit status, then 64-bit FNV-1a hashes of the device dumps, the
-// report, the event log and nandhost's output, and the register accesses
-// the run made through the bus. A refactor that changes no byte a scheme
+// report, the event log, nandhost's own output and the module's destructor
+// lines (of its debug output), and the register accesses the run made
+// through the bus. Source line numbers of a raised error are
+// left out (the report's error line, "line N" in the output): moving code
+// moves them. A refactor that changes no byte a scheme
 // writes leaves every line as it was (scripts/digest compares them).
 //
 //   scheme_digest [--jobs N] [--fpga standard|accel] [ID...]
@@ -18,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,6 +56,45 @@ uint64_t Fnv(const std::string& bytes, uint64_t h = 0xCBF29CE484222325ull) {
 std::string Neutral(std::string text, const std::string& dir) {
   for (size_t at; (at = text.find(dir)) != std::string::npos;) text.replace(at, dir.size(), "DIR");
   return text;
+}
+
+// The report without the raised error's source line.
+std::string ReportText(const std::string& path, const std::string& dir) {
+  const std::string text = ReadFile(path);
+  nlohmann::json report = nlohmann::json::parse(text, nullptr, false);
+  if (report.is_discarded()) return Neutral(text, dir);
+  if (report.contains("error") && report["error"].is_object()) report["error"].erase("line");
+  return Neutral(report.dump(), dir);
+}
+
+// The lines of `text` that `keep` accepts.
+template <class Keep>
+std::string Lines(const std::string& text, Keep keep) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    if (keep(line)) out += line + '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
+// nandhost's own lines (the module's debug output dropped: it carries the
+// build time and the registry's order).
+std::string OutputText(const std::string& out, const std::string& err, const std::string& dir) {
+  static const std::regex kLine("line [0-9]+");
+  const std::string own = Lines(err, [](const std::string& l) { return l.rfind("nandhost", 0) == 0; });
+  return std::regex_replace(Neutral(out + own, dir), kLine, "line N");
+}
+
+// The destructor chain of the module's objects, from the debug output.
+std::string DestructorText(const std::string& err) {
+  return Lines(err, [](const std::string& l) {
+    return l.find("dtor") != std::string::npos || l.find("Destruct") != std::string::npos;
+  });
 }
 
 uint64_t TreeHash(const std::string& root) {
@@ -98,18 +142,19 @@ std::string DigestLine(const Job& job) {
   TempDir dir;
   const std::string d = dir.Path();
   nandhost_test::WriteFile(dir.File("image.bin"), nandhost_test::TestImage(job.row->imageBlocks, job.row->seed));
-  std::vector<std::string> args = {"--quiet",  "--fpga",   job.fpga,           "--image", dir.File("image.bin"),
+  std::vector<std::string> args = {"--quiet",  "--debug",  "--fpga",   job.fpga,           "--image", dir.File("image.bin"),
                                    "--report", dir.File("report.json"), "--log", dir.File("log.txt"),
                                    "--dump",   dir.File("dump"),  "--scheme", std::to_string(job.row->id)};
   args.insert(args.end(), job.row->args.begin(), job.row->args.end());
   const int status = RunChild(args, d);
-  char line[256];
+  char line[320];
   std::snprintf(line, sizeof line,
                 "%u.%u %-8s exit=%d dumps=%016" PRIx64 " report=%016" PRIx64 " log=%016" PRIx64
-                " out=%016" PRIx64 " bus=%s\n",
+                " out=%016" PRIx64 " dtor=%016" PRIx64 " bus=%s\n",
                 job.row->id, job.row->index, job.fpga, status, TreeHash(dir.File("dump")),
-                Fnv(Neutral(ReadFile(dir.File("report.json")), d)), Fnv(ReadFile(dir.File("log.txt"))),
-                Fnv(Neutral(ReadFile(dir.File("stdout")) + ReadFile(dir.File("stderr")), d)),
+                Fnv(ReportText(dir.File("report.json"), d)), Fnv(ReadFile(dir.File("log.txt"))),
+                Fnv(OutputText(ReadFile(dir.File("stdout")), ReadFile(dir.File("stderr")), d)),
+                Fnv(DestructorText(ReadFile(dir.File("stderr")))),
                 ReadFile(dir.File("counts")).c_str());
   return line;
 }

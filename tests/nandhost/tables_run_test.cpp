@@ -47,6 +47,33 @@ TEST(TablesRun, MonahansSchemesRefuseTheDevice) {
   }
 }
 
+// Page 0 of block 0 and of the block that receives logical 65 holds each
+// socket's Voicemate2 management page: its runs and its bad-block list.
+TEST(TablesRun, Voicemate2ManagementPagesOnEachDevice) {
+  TempDir dir;
+  nandhost_test::WriteFile(dir.File("img"), TestImage(3, 0));
+  const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", "51", "--bad", "2:1,66",
+                                 "--bad", "3:2", "--dump", dir.File("dump"), "program", "verify"});
+  ExpectAllPassed(r);
+  const uint32_t M = 4096 * 64;
+  const std::map<int, std::vector<uint32_t>> lists = {{1, {}}, {2, {1, 66}}, {3, {2}}, {4, {}}};
+  for (const auto& [skt, list] : lists) {
+    SCOPED_TRACE(testing::Message() << "socket " << skt);
+    const uint32_t p1 = skt == 2 ? 67 : 65;
+    for (uint32_t block : {0u, p1}) {
+      const std::string data = ReadFile(BlockFile(dir.File("dump"), skt, block));
+      ASSERT_EQ(data.size(), nandhost_test::kBlockBytes) << block;
+      const auto* page = reinterpret_cast<const unsigned char*>(data.data());
+      EXPECT_EQ(std::string(data, 0, 10), "Voicemate2");
+      EXPECT_EQ(byteorder::LoadBe32(page + 10 + 4 * 1), 65 * M);
+      EXPECT_EQ(byteorder::LoadBe32(page + 10 + 4 * 2), p1 * M);
+      EXPECT_EQ(byteorder::LoadBe32(page + 10 + 4 * 16), (p1 + 14) * M);  // T
+      for (size_t k = 0; k < list.size(); ++k) EXPECT_EQ(byteorder::LoadBe32(page + 256 + 4 * k), list[k] * M);
+      EXPECT_EQ(page[256 + 4 * list.size()], 0xFF);
+    }
+  }
+}
+
 TEST(TablesRun, SkipWithMonahansEccSkipsBadBlocks) {
   TempDir dir;
   nandhost_test::WriteFile(dir.File("img"), TestImage(3, 0));
