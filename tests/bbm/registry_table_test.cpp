@@ -29,6 +29,7 @@ const Row kSchemeTable[] = {
     {6, "Qualcomm MSM6100 style", "BBMgr_Qualcomm"},
     {9, "Qualcomm MSM6100 EFS style", "BBMgr_QualcommEFS"},
     {11, "File System style", "BBMgr_FS"},
+    {16, "Samsung Windows CE style", "BBMgr_SamMS"},
     {21, "1000 Logical Block Skip", "BBMgr_1000_Logical_Block_Skip"},
     {23, "Thales Navigation Skip", "BBMgr_Thales_Nav_Skip"},
     {26, "Qualcomm Multiple Partition style", "BBMgr_QualcommMPF"},
@@ -46,6 +47,7 @@ const Row kSchemeTable[] = {
     {72, "Techsonic Mode5 style", "BBMgr_MODE5"},
     {76, "Datalight FlashFX Pro 3.0", "BBMgr_Datalight_v3"},
     {84, "Skip with DPS", "BBMgr_Skip_DPS"},
+    {86, "BroadCom XOR Remapping", "BBMgr_BH200_Broadcom"},
     {88, "Skip_Inventec", "BBMgr_Skip_Inventec"},
     {93, "Palm MultiPartition", "BBMgr_Palm_MultiPartition"},
     {94, "Skip with Required Good Blocks", "BBMgr_Skip_RGB"},
@@ -72,6 +74,7 @@ const Row kSchemeTable[] = {
     {148, "WSP NAND Training", "BBMgr_MTK_WSP"},
     {149, "Skip with Partition style", "BBMgr_Skip_Partition_NO_OMAP_boot"},
     {150, "Magellan Navigation large blocks", "BBMgr_Magellan_Nav_Skip"},
+    {152, "BBM ICERA", "BBMgr_ICERA"},
     {153, "Multiple Parition Skip for MLC", "BBMgr_SkipMPF_MLC"},
     {157, "MTK NAND FDM 4.5", "BBMgr_MTK_FDM45"},
     {160, "Multi-Partition w NFC an BBT", "BBMgr_NFC_GMPF_LinBBT"},
@@ -94,11 +97,13 @@ const Row kSchemeTable[] = {
     {209, "Block 0 Only", "BBMgr_Block0Only"},
     {210, "Datalight FlashFX Pro 4.1", "BBMgr_Datalight_v41"},
     {212, "FlashFX Pro 4.1 with OMAP", "BBMgr_Datalight_v41_OMAP"},
+    {213, "MTK_MTD_MP", "BBMgr_MTK_MTD_MP"},
     {214, "MTK_MTD_MP", "BBMgr_TD_HIFFS"},
     {215, "Skip with Partition V21 style", "BBMgr_Skip_Partition_V21"},
     {217, "Qualcomm Multiple Partition style", "BBMgr_Skip_MPF_OMAP"},
     {220, "Generic MPF NFC_IMX35_ECC & BBT", "BBMgr_GMPF_NFC_IMX35_BBT"},
     {221, "Harman Multiple Partition V2 style", "BBMgr_HarmanMPF_V2"},
+    {222, "Lexmark RBA style", "BBMgr_Lexmark_RBA"},
 };
 
 struct Registered {

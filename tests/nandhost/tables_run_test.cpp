@@ -74,6 +74,51 @@ TEST(TablesRun, Voicemate2ManagementPagesOnEachDevice) {
   }
 }
 
+// ICERA writes each socket's bad-block bitmap into page 1 of its header
+// blocks; with "bad block detection" the next power-up takes the bad
+// blocks from there (a block whose mark is gone stays bad), unless a
+// copy's fragment ECC does not match: then the module scans the marks.
+TEST(TablesRun, IceraBitmapsAreReadBackAtTheNextPowerUp) {
+  TempDir dir;
+  nandhost_test::WriteFile(dir.File("img"), TestImage(6, 0));
+  const std::vector<std::string> common = {"--image", dir.File("img"), "--scheme", "152", "--feature",
+                                           "bad block detection=2", "--devices", dir.File("dev")};
+  auto run = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), more.begin(), more.end());
+    return RunScheme(dir, args);
+  };
+  auto badBlocks = [](const json& r, int skt) { return Socket(r, skt)["bad_blocks"]; };
+  auto logHas = [](const json& r, const std::string& line) {
+    const auto& log = r["event_log"];
+    return std::find(log.begin(), log.end(), line) != log.end();
+  };
+  // Blank devices: no table to read, the marks are scanned.
+  json r = run({"--bad", "2:5", "--bad", "3:20", "erase", "program", "verify"});
+  ExpectAllPassed(r);
+  EXPECT_TRUE(logHas(r, "Use BBMARK_DEFAULT BB mark style As error met"));
+  EXPECT_EQ(badBlocks(r, 2), json({5}));
+
+  // Block 5 of socket 2 loses its mark; the table still lists it.
+  std::remove(BlockFile(dir.File("dev"), 2, 5).c_str());
+  r = run({"program", "verify"});
+  ExpectAllPassed(r);
+  EXPECT_FALSE(logHas(r, "BB_TableAnalyzeResult ECC mismatch!"));
+  EXPECT_EQ(badBlocks(r, 2), json({5}));
+  EXPECT_EQ(badBlocks(r, 3), json({20}));
+
+  // One bit of socket 3's second bitmap copy flipped: the reading fails.
+  const std::string file = BlockFile(dir.File("dev"), 3, 1);
+  std::string block = ReadFile(file);
+  ASSERT_EQ(block.size(), nandhost_test::kBlockBytes);
+  block[kPageBytes + 100] = static_cast<char>(block[kPageBytes + 100] ^ 0x01);
+  nandhost_test::WriteFile(file, std::vector<unsigned char>(block.begin(), block.end()));
+  r = run({"program", "verify"});
+  EXPECT_TRUE(logHas(r, "BB_TableAnalyzeResult ECC mismatch!"));
+  EXPECT_TRUE(logHas(r, "Use BBMARK_DEFAULT BB mark style As error met"));
+  EXPECT_EQ(badBlocks(r, 2), json::array());
+}
+
 TEST(TablesRun, SkipWithMonahansEccSkipsBadBlocks) {
   TempDir dir;
   nandhost_test::WriteFile(dir.File("img"), TestImage(3, 0));
@@ -254,6 +299,56 @@ TEST(TablesRun, WspTrainingTableBlocksOnEachDevice) {
         }
       }
     }
+  }
+}
+
+// The image one page early in its blocks, a bad block's image in the good
+// block below the BBFI block, and the BBFI block (logical block 2007, past
+// the image: a second run over the same devices programs it) with the
+// image's first page and the table.
+TEST(TablesRun, SamsungWinCeBbfiBlockOnEachDevice) {
+  TempDir dir;
+  const std::vector<unsigned char> image = TestImage(3, 0);
+  nandhost_test::WriteFile(dir.File("img"), image);
+  const std::vector<std::string> common = {"--image",  dir.File("img"), "--scheme", "16",
+                                           "--bad",    "2:1",           "--bad",    "3:2047",
+                                           "--devices", dir.File("dev")};
+  std::vector<std::string> first = common;
+  first.insert(first.end(), {"program", "verify"});
+  ExpectAllPassed(RunScheme(dir, first));
+  std::vector<std::string> second = common;
+  second.insert(second.end(), {"--range", "2007-2007", "program", "verify"});
+  ExpectAllPassed(RunScheme(dir, second));
+
+  auto block = [&](int skt, uint32_t b) {
+    const std::string raw = ReadFile(BlockFile(dir.File("dev"), skt, b));
+    EXPECT_EQ(raw.size(), nandhost_test::kBlockBytes) << skt << " " << b;
+    return raw;
+  };
+  auto imagePage = [&](uint32_t page) {
+    return std::string(image.begin() + page * kPageBytes, image.begin() + (page + 1) * kPageBytes);
+  };
+  // Page p of physical block 0 holds image page p + 1.
+  EXPECT_EQ(block(1, 0).substr(0, kPageBytes), imagePage(1));
+  EXPECT_EQ(block(2, 2046).substr(0, kPageBytes), imagePage(64 + 1));
+  EXPECT_EQ(block(2, 0).substr(63 * kPageBytes, kPageBytes), imagePage(64));
+  struct Bbfi {
+    int skt;
+    uint32_t block;
+    uint16_t count;
+    uint32_t bad, replacement;
+  } const sockets[] = {{1, 2047, 0, 0, 0}, {2, 2047, 1, 1, 2046}, {3, 2046, 2, 2047, 2045}};
+  for (const Bbfi& b : sockets) {
+    SCOPED_TRACE(testing::Message() << "socket " << b.skt);
+    const std::string raw = block(b.skt, b.block);
+    EXPECT_EQ(raw.substr(0, kPageBytes), imagePage(0));
+    const auto* table = reinterpret_cast<const unsigned char*>(raw.data()) + kPageBytes;
+    EXPECT_EQ(byteorder::LoadLe16(table), b.count);
+    if (b.count != 0) {
+      const uint32_t at = b.bad == 2047 ? kPageBytes : 2 + 2 * b.bad;
+      EXPECT_EQ(byteorder::LoadLe16(table + at), b.replacement);
+    }
+    EXPECT_EQ(byteorder::LoadLe16(table + 2 + 2 * 5), 0xFFFF);
   }
 }
 
