@@ -38,8 +38,11 @@
 
 namespace {
 
+// The scheme ID of the running input, named in a finding.
+uint32_t g_runningId = 0;
+
 [[noreturn]] void Finding(const std::string& what) {
-  std::fprintf(stderr, "scheme fuzz finding: %s\n", what.c_str());
+  std::fprintf(stderr, "scheme fuzz finding (scheme %u): %s\n", g_runningId, what.c_str());
   std::fflush(stderr);
   std::abort();
 }
@@ -302,8 +305,16 @@ class Devices {
   }
 
   uint16_t Word(uint32_t socket, uint32_t block, uint32_t w) const {
+    return WordOf(Bad(socket, block), socket, w);
+  }
+  // The same in two steps, so a page's words need not look the list up
+  // each.
+  bool Bad(uint32_t socket, uint32_t block) const {
     const std::vector<uint32_t>& list = bad_[socket];
-    if (std::find(list.begin(), list.end(), block) != list.end()) return 0;
+    return std::find(list.begin(), list.end(), block) != list.end();
+  }
+  uint16_t WordOf(bool bad, uint32_t socket, uint32_t w) const {
+    if (bad) return 0;
     if ((programmed_ & (1u << socket)) == 0) return 0xFFFF;
     return content_[w % content_.size()];
   }
@@ -551,10 +562,15 @@ class Run {
         s.BB_MarkQueryPage(p, block, page, expected.data(), masks.data());
         // A socket's flag is set where its word differs from the expected
         // one in a bit the mask does not ignore.
+        bool bad[4];
+        for (uint32_t socket = 0; socket < 4; ++socket) bad[socket] = devices.Bad(socket, b);
         for (uint32_t w = 0; w < words; ++w) {
           uint16_t flags = 0;
-          for (uint32_t socket = 0; socket < 4; ++socket) {
-            if ((devices.Word(socket, b, w) ^ expected[w]) & ~masks[w]) flags |= 1u << socket;
+          if (masks[w] != 0xFFFF) {
+            for (uint32_t socket = 0; socket < 4; ++socket) {
+              const uint16_t word = devices.WordOf(bad[socket], socket, w);
+              if ((word ^ expected[w]) & ~masks[w]) flags |= 1u << socket;
+            }
           }
           results[w] = flags;
         }
@@ -702,6 +718,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || BadBlockMgr::iNumBBQEntries == 0) return 0;
   const uint32_t id = RegisteredId(data[0] % BadBlockMgr::iNumBBQEntries);
+  g_runningId = id;
   FuzzedDataProvider in(data + 1, size - 1);
   const Shape& shape = kShapes[in.ConsumeIntegralInRange<size_t>(0, std::size(kShapes) - 1)];
   ++tally.runs[id].first;
