@@ -26,9 +26,12 @@ bool FailPartition(BadBlockMgr& scheme, const PartitionMapRules& rules, uint32_t
   return FailSocketWithLine(scheme, s, line);
 }
 
-// Partition 0 of a firstInPlace walk: its blocks never move.
-void MapInPlace(const PartitionSet& set, const BadListView& list, uint32_t* map,
-                const PartitionMapRules& rules) {
+// Partition 0 of a firstInPlace walk: its blocks never move. Its end block
+// is not mapped, so an end up to the device end passes; one past it is the
+// walk's end assertion (the map has no entry there).
+void MapInPlace(BadBlockMgr& scheme, const PartitionSet& set, const BadListView& list,
+                uint32_t* map, const PartitionMapRules& rules) {
+  if (set.end[0] > scheme.m_dev_blocks) scheme.RaiseError(LM_ERR_ASSERT, rules.endAssert);
   for (uint32_t L = set.start[0]; L < set.end[0]; ++L) {
     if (L < rules.candidateBack) continue;
     const uint32_t phys = L - rules.candidateBack;
@@ -127,7 +130,7 @@ bool BuildSocket(BadBlockMgr& scheme, const PartitionSet& set, uint32_t s, uint3
   for (uint32_t p = 0; p < set.count; ++p) {
     if (!set.Used(p)) continue;
     if (p == 0 && rules.firstInPlace) {
-      MapInPlace(set, list, map, rules);
+      MapInPlace(scheme, set, list, map, rules);
       continue;
     }
     bad[p] = list.CountInRange(set.start[p], set.end[p]);

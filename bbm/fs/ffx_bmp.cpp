@@ -122,7 +122,9 @@ void FfxBmpScheme::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
     return;
   }
   if (page != 0) {
-    mode = DATA_MODE_IMAGE;
+    // The scheme's own 0xFF page for every socket: it lies outside the
+    // image window, so it is handed out as the scheme's page.
+    mode = DATA_MODE_SCHEME;
     for (uint32_t s = 0; s < kSockets; ++s) data[s] = m_FFPage;
     return;
   }

@@ -123,6 +123,38 @@ uint32_t* ReadImageWords(BadBlockMgr& scheme, uint64_t offset, uint32_t count) {
   return words;
 }
 
+void ReadDeviceBytes(BadBlockMgr& scheme, uint64_t pos, unsigned char* dst, uint32_t length,
+                     bool mainArea) {
+  const uint32_t main = scheme.m_mainarea_sz_bytes;
+  const uint64_t swap = scheme.m_dev_word_size == 2 ? 1 : 0;
+  while (length > 0) {
+    // A run of positions whose image offsets are contiguous.
+    uint64_t at = pos;
+    uint32_t run = length;
+    if (mainArea) {
+      at = pos + (pos / main) * scheme.m_spare_sz_bytes;
+      const uint32_t left = main - static_cast<uint32_t>(pos % main);
+      if (run > left) run = left;
+    }
+    const uint64_t first = at & ~swap;
+    const uint64_t last = (at + run - 1) | swap;
+    unsigned char chunk[256];
+    if (last - first + 1 > sizeof chunk) run = static_cast<uint32_t>(sizeof chunk - 2);
+    const uint64_t end = (at + run - 1) | swap;
+    ReadImage(scheme, first, chunk, static_cast<uint32_t>(end - first + 1));
+    for (uint32_t j = 0; j < run; ++j) dst[j] = chunk[((at + j) ^ swap) - first];
+    pos += run;
+    dst += run;
+    length -= run;
+  }
+}
+
+uint32_t ReadDeviceWord(BadBlockMgr& scheme, uint64_t pos, bool mainArea) {
+  unsigned char b[4];
+  ReadDeviceBytes(scheme, pos, b, 4, mainArea);
+  return byteorder::LoadLe32(b);
+}
+
 // ---- checks after bad-block detection -------------------------------------
 
 bool CheckBadBlockBudgets(BadBlockMgr& scheme, const FsArea* fs) {

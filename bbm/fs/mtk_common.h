@@ -103,6 +103,16 @@ void ReadImage(BadBlockMgr& scheme, uint64_t offset, unsigned char* dst, uint32_
 // memory the caller frees with HostFree).
 uint32_t* ReadImageWords(BadBlockMgr& scheme, uint64_t offset, uint32_t count);
 
+// The device byte stream of the image: byte j is the image byte at
+// position pos + j (with `mainArea`, a position that counts main-area
+// bytes only: image offset = position + (position / main bytes) x spare
+// bytes), the two bytes of each 16-bit word exchanged on a 16-bit bus.
+// Short reads are 553.
+void ReadDeviceBytes(BadBlockMgr& scheme, uint64_t pos, unsigned char* dst, uint32_t length,
+                     bool mainArea);
+// The little-endian u32 of the device byte stream at pos.
+uint32_t ReadDeviceWord(BadBlockMgr& scheme, uint64_t pos, bool mainArea);
+
 // ---- checks after bad-block detection -------------------------------------
 
 // Per socket: more listed bad blocks than allowed, or (fs not null) more

@@ -29,6 +29,7 @@ const Row kSchemeTable[] = {
     {6, "Qualcomm MSM6100 style", "BBMgr_Qualcomm"},
     {9, "Qualcomm MSM6100 EFS style", "BBMgr_QualcommEFS"},
     {11, "File System style", "BBMgr_FS"},
+    {16, "Samsung Windows CE style", "BBMgr_SamMS"},
     {21, "1000 Logical Block Skip", "BBMgr_1000_Logical_Block_Skip"},
     {23, "Thales Navigation Skip", "BBMgr_Thales_Nav_Skip"},
     {26, "Qualcomm Multiple Partition style", "BBMgr_QualcommMPF"},
@@ -36,10 +37,12 @@ const Row kSchemeTable[] = {
     {33, "Samsung GBBM2", "BBMgr_GBBM2"},
     {39, "Skip PalmOne", "BBMgr_Skip_PalmOne"},
     {43, "Qualcomm MSM EFS Skip", "BBMgr_QualcommSkipEFS"},
+    {51, "Voicemate2", "BBMgr_Voicemate2"},
     {53, "Techsonic Mode4 style", "BBMgr_MODE4"},
     {54, "1000 Logical Block Skip 2.0", "BBMgr_1000_Logical_Block_Skip_2"},
     {56, "Qualcomm MSM6280 EFS style", "BBMgr_Qualcomm6280EFS"},
     {60, "Skip with Specail Bad Block Mark", "BBMgr_Skip_BBMark"},
+    {65, "Voicemate2", "BBMgr_Voicemate2_1_27"},
     {66, "Skip with Partition style", "BBMgr_Skip_Partition"},
     {72, "Techsonic Mode5 style", "BBMgr_MODE5"},
     {76, "Datalight FlashFX Pro 3.0", "BBMgr_Datalight_v3"},
@@ -78,6 +81,7 @@ const Row kSchemeTable[] = {
     {173, "Generic MPF NFC_IMX_ECC & BBT", "BBMgr_GMPF_NFC_IMX_ECC_BBT"},
     {176, "Skip bad blocks MLC4", "BBMgr_Skip_MLC4"},
     {177, "Skip_MX51", "BBMgr_Skip_MX51"},
+    {178, "MTK WCT/SE2/CS5 Style", "BBMgr_MTK_WCT"},
     {181, "Skip with Atmel BBM Largepage", "BBMgr_Skip_Atmel_Largepage"},
     {182, "NComputing L300 0.4", "BBMgr_NC_L300_04"},
     {186, "Skip bad blocks MLC5", "BBMgr_Skip_MLC5"},
@@ -96,6 +100,7 @@ const Row kSchemeTable[] = {
     {217, "Qualcomm Multiple Partition style", "BBMgr_Skip_MPF_OMAP"},
     {220, "Generic MPF NFC_IMX35_ECC & BBT", "BBMgr_GMPF_NFC_IMX35_BBT"},
     {221, "Harman Multiple Partition V2 style", "BBMgr_HarmanMPF_V2"},
+    {222, "Lexmark RBA style", "BBMgr_Lexmark_RBA"},
 };
 
 struct Registered {

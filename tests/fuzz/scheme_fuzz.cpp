@@ -142,6 +142,7 @@ const Shape kShapes[] = {
     {128, 2, 24, 8, 1024, 32, 16},    // 64 spare bytes on a 16-bit bus, 24 pages per block
     {32, 32, 8, 4, 2048, 64, 8},      // 2048 + 64-byte pages, the image covering the device
     {32, 32, 4, 4, 4096, 224, 8},     // 4096 + 224-byte pages, the image covering the device
+    {2048, 2048, 2, 40, 256, 16, 16}, // the module's block count on small pages, a full image
 };
 
 // ---- special features ---------------------------------------------------------

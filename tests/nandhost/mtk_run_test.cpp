@@ -24,6 +24,7 @@ using nandhost_test::BlockFile;
 using nandhost_test::ExpectAllPassed;
 using nandhost_test::kBlockBytes;
 using nandhost_test::kMainBytes;
+using nandhost_test::kPages;
 using nandhost_test::kPageBytes;
 using nandhost_test::ReadFile;
 using nandhost_test::RunScheme;
@@ -51,6 +52,10 @@ void WriteFeatures(const std::string& path, const std::vector<Part>& parts,
 }
 
 std::vector<unsigned char> Page(const std::string& block, uint32_t page) {
+  if (block.size() < (page + 1) * kPageBytes) {
+    ADD_FAILURE() << "no page " << page << " in a block file of " << block.size() << " bytes";
+    return std::vector<unsigned char>(kPageBytes, 0xFF);
+  }
   return std::vector<unsigned char>(block.begin() + page * kPageBytes,
                                     block.begin() + (page + 1) * kPageBytes);
 }
@@ -182,6 +187,131 @@ TEST(MtkRun, Fdm45FotaPagesOnFourSockets) {
   EXPECT_EQ(byteorder::LoadLe32(&record[8]), 7u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[28]), 4), "RESB");
   EXPECT_EQ(byteorder::LoadLe32(&record[160]), 2u);
+}
+
+// ---- MTK WCT ------------------------------------------------------------------
+
+// The device byte stream of a page as the dump holds it (16-bit words high
+// byte first, the stream's pairs exchanged).
+std::vector<unsigned char> Stream(const std::vector<unsigned char>& page) {
+  std::vector<unsigned char> out(page.size());
+  for (size_t i = 0; i < page.size(); ++i) out[i] = page[i ^ 1];
+  return out;
+}
+
+// A little-endian u32 of the device stream at image offset `at` (or at a
+// main-area position).
+void PutStreamWord(std::vector<unsigned char>& image, uint64_t at, uint32_t v, bool mainArea) {
+  for (uint32_t j = 0; j < 4; ++j) {
+    const uint64_t pos = at + j;
+    const uint64_t o = mainArea ? pos + (pos / kMainBytes) * (kPageBytes - kMainBytes) : pos;
+    image[o ^ 1] = static_cast<unsigned char>(v >> (8 * j));
+  }
+}
+
+void PutRegion(std::vector<unsigned char>& image, uint32_t block, uint32_t data,
+               uint32_t tableBytes, const std::vector<uint32_t>& entries) {
+  const uint64_t at = uint64_t{block} * kBlockBytes;
+  const uint32_t words[8] = {0, 1, static_cast<uint32_t>(entries.size()), data, 0, data, 0,
+                             tableBytes};
+  for (uint32_t k = 0; k < 8; ++k) PutStreamWord(image, at + 4 * k, words[k], false);
+  for (size_t k = 0; k < entries.size(); ++k) PutStreamWord(image, at + 48 + 4 * k, entries[k], false);
+}
+
+// FMD 5, feature mode 2: partitions 0 (0-1), 1 (2, the FOTA block), 2 (3-4,
+// block table); a disk of 20 blocks at 10 in two regions of one group
+// (mapping tables at 10 and 20, nine data blocks each, three reserved
+// entries); the code block list at block 30.
+TEST(MtkRun, WctFmd5OnFourSockets) {
+  TempDir dir;
+  std::vector<unsigned char> image = TestImage(31, 178);
+  const uint32_t list = 30 * kPages * kMainBytes;
+  PutStreamWord(image, list, 20, true);
+  for (uint32_t k = 0; k < 100; ++k) PutStreamWord(image, list + 4 + 4 * k, k, true);
+  for (uint32_t r = 0; r < 2; ++r) {
+    std::vector<uint32_t> entries;
+    const uint32_t base = 10 + 12 * r;
+    for (uint32_t i = 0; i < 9; ++i) entries.push_back((base + 1 + i) << 8);
+    for (uint32_t b : {base + 10, base + 11, base}) entries.push_back(b << 8);
+    PutRegion(image, 10 + 10 * r, 9, r == 0 ? 2048 : 16, entries);
+  }
+  nandhost_test::WriteFile(dir.File("img"), image);
+  // The header spare of 4096-byte pages keeps its code in spare word 0,
+  // where the engine would take it for a bad-block mark.
+  WriteFeatures(dir.File("f"), {}, {},
+                {"Check BB Marker In DataFile=0", "Max Partitions=3", "Feature set=2",
+                 "FMD Version=0x500",
+                 "FielSystem Start Block=10", "FielSystem Start Physical Block=10",
+                 "Map Table Offset=" + std::to_string(list), "MTK Partition 0 Start=0",
+                 "MTK Partition 0 Size=2", "MTK Partition 1 Start=2", "MTK Partition 1 Size=1",
+                 "MTK Partition 2 Start=3", "MTK Partition 2 Size=2",
+                 "MTK Partition 2 Attribute=1"});
+  const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", "178", "--features",
+                                 dir.File("f"), "--bad", "2:12", "--bad", "3:10", "--bad", "4:1",
+                                 "--dump", dir.File("dump"), "program", "verify"});
+  ExpectAllPassed(r);
+  for (int skt = 1; skt <= 4; ++skt) EXPECT_EQ(Socket(r, skt)["failed"], false) << skt;
+  EXPECT_EQ(Socket(r, 1)["placement"]["11"], 11);
+  EXPECT_EQ(Socket(r, 2)["placement"]["12"], 20);  // entry 1 bad: reserved entry 9
+  EXPECT_EQ(Socket(r, 4)["placement"]["1"], 2);
+  const std::string root = dir.File("dump");
+  // Skt2's mapping table of region 0 (in block 10): slot 9 for data block 1
+  // and next slot 10 at 2048 - 16.
+  const auto table = Stream(Page(ReadFile(BlockFile(root, 2, 10)), 0));
+  EXPECT_EQ(byteorder::LoadLe16(&table[2]), 9u);
+  EXPECT_EQ(byteorder::LoadLe16(&table[2032]), 10u);
+  // Skt3's table block 10 is bad: the next lower group-0 entry, 21.
+  const auto table3 = Stream(Page(ReadFile(BlockFile(root, 3, 21)), 0));
+  EXPECT_EQ(byteorder::LoadLe16(&table3[2]), byteorder::LoadLe16(&Stream(Page(
+                                                   nandhost_test::ImageBlock(image, 10), 0))[2]));
+  // The FOTA block of skt1: the signature in the device stream, then the
+  // partition table (count 1, partition 2 at its list indices 3 and 4).
+  const std::string fota = ReadFile(BlockFile(root, 1, 2));
+  const auto header = Stream(Page(fota, 0));
+  EXPECT_EQ(std::string(header.begin(), header.begin() + 31), "MTK_FOTA_SUPER_BLOCK_HEADER_V01");
+  const auto space = Stream(Page(fota, 1));
+  EXPECT_EQ(byteorder::LoadLe32(&space[4]), 1u);
+  EXPECT_EQ(byteorder::LoadLe32(&space[8]), 3u);
+  EXPECT_EQ(byteorder::LoadLe32(&space[12]), 4u);
+}
+
+// FMD 4, feature mode 3: partitions 0 (0-1) and 1 (2-3, the list page in
+// block 2's last page); a file system of 15 blocks at 10 in one region, the
+// pattern block 25, the map table at block 30 (the pattern page before it).
+TEST(MtkRun, WctFmd4OnFourSockets) {
+  TempDir dir;
+  std::vector<unsigned char> image = TestImage(31, 4);
+  const uint64_t table = 30 * kBlockBytes;
+  PutStreamWord(image, table, 15, false);
+  for (uint32_t k = 0; k < 15; ++k) PutStreamWord(image, table + 4 + 4 * k, k, false);
+  nandhost_test::WriteFile(dir.File("img"), image);
+  WriteFeatures(dir.File("f"), {}, {},
+                {"Check BB Marker In DataFile=0", "Max Partitions=2", "Feature set=3",
+                 "FielSystem Start Block=10",
+                 "FielSystem Start Physical Block=10", "FileSystem Physical number of Blocks=256",
+                 "Map Table Offset=" + std::to_string(table), "MTK Partition 0 Start=0",
+                 "MTK Partition 0 Size=2", "MTK Partition 1 Start=2", "MTK Partition 1 Size=2"});
+  const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", "178", "--features",
+                                 dir.File("f"), "--bad", "2:10", "--bad", "4:3", "--dump",
+                                 dir.File("dump"), "program", "verify"});
+  ExpectAllPassed(r);
+  EXPECT_EQ(Socket(r, 2)["placement"]["10"], 12);
+  EXPECT_EQ(Socket(r, 1)["placement"]["24"], 25);
+  EXPECT_EQ(Socket(r, 4)["placement"]["3"], 4);
+  const std::string root = dir.File("dump");
+  // Skt2: the region's first block is bad, the pattern page goes to 11.
+  const auto pattern = Stream(Page(ReadFile(BlockFile(root, 2, 11)), 0));
+  const auto source = Stream(Page(nandhost_test::ImageBlock(image, 29), 63));
+  EXPECT_EQ(byteorder::LoadLe32(&pattern[64]), 13u);
+  EXPECT_EQ(byteorder::LoadLe32(&pattern[320]), 13u);
+  EXPECT_EQ(pattern[100], source[100]);
+  EXPECT_EQ(byteorder::LoadLe32(&pattern[kMainBytes + 12]), 13u);
+  EXPECT_EQ(std::vector<unsigned char>(&pattern[kMainBytes], &pattern[kMainBytes + 4]),
+            Ecc(pattern.data()));
+  // Skt1's list page: partition 1 at 2, count N - 1.
+  const auto listPage = Stream(Page(ReadFile(BlockFile(root, 1, 2)), 63));
+  EXPECT_EQ(byteorder::LoadLe32(&listPage[8]), 2u);
+  EXPECT_EQ(byteorder::LoadLe32(&listPage[160]), 1u);
 }
 
 }  // namespace

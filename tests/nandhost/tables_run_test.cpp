@@ -47,6 +47,33 @@ TEST(TablesRun, MonahansSchemesRefuseTheDevice) {
   }
 }
 
+// Page 0 of block 0 and of the block that receives logical 65 holds each
+// socket's Voicemate2 management page: its runs and its bad-block list.
+TEST(TablesRun, Voicemate2ManagementPagesOnEachDevice) {
+  TempDir dir;
+  nandhost_test::WriteFile(dir.File("img"), TestImage(3, 0));
+  const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", "51", "--bad", "2:1,66",
+                                 "--bad", "3:2", "--dump", dir.File("dump"), "program", "verify"});
+  ExpectAllPassed(r);
+  const uint32_t M = 4096 * 64;
+  const std::map<int, std::vector<uint32_t>> lists = {{1, {}}, {2, {1, 66}}, {3, {2}}, {4, {}}};
+  for (const auto& [skt, list] : lists) {
+    SCOPED_TRACE(testing::Message() << "socket " << skt);
+    const uint32_t p1 = skt == 2 ? 67 : 65;
+    for (uint32_t block : {0u, p1}) {
+      const std::string data = ReadFile(BlockFile(dir.File("dump"), skt, block));
+      ASSERT_EQ(data.size(), nandhost_test::kBlockBytes) << block;
+      const auto* page = reinterpret_cast<const unsigned char*>(data.data());
+      EXPECT_EQ(std::string(data, 0, 10), "Voicemate2");
+      EXPECT_EQ(byteorder::LoadBe32(page + 10 + 4 * 1), 65 * M);
+      EXPECT_EQ(byteorder::LoadBe32(page + 10 + 4 * 2), p1 * M);
+      EXPECT_EQ(byteorder::LoadBe32(page + 10 + 4 * 16), (p1 + 14) * M);  // T
+      for (size_t k = 0; k < list.size(); ++k) EXPECT_EQ(byteorder::LoadBe32(page + 256 + 4 * k), list[k] * M);
+      EXPECT_EQ(page[256 + 4 * list.size()], 0xFF);
+    }
+  }
+}
+
 TEST(TablesRun, SkipWithMonahansEccSkipsBadBlocks) {
   TempDir dir;
   nandhost_test::WriteFile(dir.File("img"), TestImage(3, 0));
@@ -227,6 +254,56 @@ TEST(TablesRun, WspTrainingTableBlocksOnEachDevice) {
         }
       }
     }
+  }
+}
+
+// The image one page early in its blocks, a bad block's image in the good
+// block below the BBFI block, and the BBFI block (logical block 2007, past
+// the image: a second run over the same devices programs it) with the
+// image's first page and the table.
+TEST(TablesRun, SamsungWinCeBbfiBlockOnEachDevice) {
+  TempDir dir;
+  const std::vector<unsigned char> image = TestImage(3, 0);
+  nandhost_test::WriteFile(dir.File("img"), image);
+  const std::vector<std::string> common = {"--image",  dir.File("img"), "--scheme", "16",
+                                           "--bad",    "2:1",           "--bad",    "3:2047",
+                                           "--devices", dir.File("dev")};
+  std::vector<std::string> first = common;
+  first.insert(first.end(), {"program", "verify"});
+  ExpectAllPassed(RunScheme(dir, first));
+  std::vector<std::string> second = common;
+  second.insert(second.end(), {"--range", "2007-2007", "program", "verify"});
+  ExpectAllPassed(RunScheme(dir, second));
+
+  auto block = [&](int skt, uint32_t b) {
+    const std::string raw = ReadFile(BlockFile(dir.File("dev"), skt, b));
+    EXPECT_EQ(raw.size(), nandhost_test::kBlockBytes) << skt << " " << b;
+    return raw;
+  };
+  auto imagePage = [&](uint32_t page) {
+    return std::string(image.begin() + page * kPageBytes, image.begin() + (page + 1) * kPageBytes);
+  };
+  // Page p of physical block 0 holds image page p + 1.
+  EXPECT_EQ(block(1, 0).substr(0, kPageBytes), imagePage(1));
+  EXPECT_EQ(block(2, 2046).substr(0, kPageBytes), imagePage(64 + 1));
+  EXPECT_EQ(block(2, 0).substr(63 * kPageBytes, kPageBytes), imagePage(64));
+  struct Bbfi {
+    int skt;
+    uint32_t block;
+    uint16_t count;
+    uint32_t bad, replacement;
+  } const sockets[] = {{1, 2047, 0, 0, 0}, {2, 2047, 1, 1, 2046}, {3, 2046, 2, 2047, 2045}};
+  for (const Bbfi& b : sockets) {
+    SCOPED_TRACE(testing::Message() << "socket " << b.skt);
+    const std::string raw = block(b.skt, b.block);
+    EXPECT_EQ(raw.substr(0, kPageBytes), imagePage(0));
+    const auto* table = reinterpret_cast<const unsigned char*>(raw.data()) + kPageBytes;
+    EXPECT_EQ(byteorder::LoadLe16(table), b.count);
+    if (b.count != 0) {
+      const uint32_t at = b.bad == 2047 ? kPageBytes : 2 + 2 * b.bad;
+      EXPECT_EQ(byteorder::LoadLe16(table + at), b.replacement);
+    }
+    EXPECT_EQ(byteorder::LoadLe16(table + 2 + 2 * 5), 0xFFFF);
   }
 }
 

@@ -82,7 +82,8 @@ TEST(Ffx30, AreasHeaderAndMapOnTheModulesDevice) {
   // The BMP blocks' other pages are 0xFF.
   ImagePageInfo window = NoWindow();
   const PageData rest = h.Page(2000, 1, window);
-  EXPECT_EQ(rest.mode, BadBlockMgr::DATA_MODE_IMAGE);
+  EXPECT_EQ(rest.mode, BadBlockMgr::DATA_MODE_SCHEME);
+  EXPECT_EQ(rest.data[3], rest.data[0]);
   EXPECT_EQ(std::vector<uint8_t>(rest.data[0], rest.data[0] + 4224), std::vector<uint8_t>(4224, 0xFF));
   EXPECT_EQ(s.NumWordsProgPerPageGet(2000, 1), 2112u);
 }

@@ -54,6 +54,17 @@ TEST(Qmp21, FlagsAndMapsOfAnOffsetImage) {
   }
 }
 
+// A partition kept in place whose end lies past the device (an empty one
+// passes the window check) stops at the map's end assertion instead of
+// writing past the map.
+TEST(Qmp21, InPlacePartitionEndingPastTheDevice) {
+  SchemeHarness h(ThinDevice());
+  SetQmp21(h, {{2000, N, 0}, {0, 99, 90}}, 0);
+  h.Create(182);
+  ExpectError(SchemeHarness::Raised([&] { h.PowerUp({}); }), 32,
+              "assert failed: endPart<m_dev_blocks");
+}
+
 TEST(Qmp21, BadBlocksBelowAPartitionNeitherCountNorMoveIt) {
   SchemeHarness h(ThinDevice());
   // Partition 1 is blocks 10..19; its data, image blocks 12..16, go to the

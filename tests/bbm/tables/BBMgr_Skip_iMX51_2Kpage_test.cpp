@@ -10,7 +10,7 @@
 
 #include "bbm/ecc/Mx51Bch.h"
 #include "tests/bbm/partition/partition_test_util.h"
-#include "tests/bbm/tables/imx_test_util.h"
+#include "tests/bbm/tables/table_scheme_util.h"
 
 namespace bbmtest {
 namespace {

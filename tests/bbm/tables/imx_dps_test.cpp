@@ -12,7 +12,7 @@
 #include "bbm/ecc/Mx51Bch.h"
 #include "bbm/ecc/imx_hamming.h"
 #include "tests/bbm/partition/partition_test_util.h"
-#include "tests/bbm/tables/imx_test_util.h"
+#include "tests/bbm/tables/table_scheme_util.h"
 
 namespace bbmtest {
 namespace {

@@ -1,4 +1,4 @@
-// Shared pieces of the i.MX scheme tests: the engine's program pass played
+// Shared pieces of the table scheme tests: the engine's program pass played
 // through the harness into per-socket devices.
 #pragma once
 
@@ -21,9 +21,10 @@ using Device = std::map<uint32_t, std::vector<std::vector<uint8_t>>>;
 // Plays the program pass: every logical block below NumBlocksProgGet that
 // the host's block list keeps, every page, each socket's data at its
 // physical block (none for 0xFFFFFFFF, which the engine leaves off the
-// bus). A physical block past the device, or a page written twice, fails
-// the test.
-inline std::array<Device, 4> ProgramDevices(SchemeHarness& h) {
+// bus). A physical block past the device fails the test, and so does a
+// page written twice unless `shared` (blocks several logical blocks share:
+// the second program ANDs into the page, as the chip does).
+inline std::array<Device, 4> ProgramDevices(SchemeHarness& h, bool shared = false) {
   std::array<Device, 4> dev;
   BadBlockMgr& s = h.Scheme();
   const SchemeGeometry& g = h.Geometry();
@@ -44,7 +45,11 @@ inline std::array<Device, 4> ProgramDevices(SchemeHarness& h) {
         auto& block = dev[k][phys[k]];
         block.resize(g.pages_per_blk);
         if (!block[page].empty()) {
-          ADD_FAILURE() << "block " << phys[k] << " page " << page << " written twice, socket " << k;
+          if (!shared) {
+            ADD_FAILURE() << "block " << phys[k] << " page " << page << " written twice, socket " << k;
+          }
+          for (uint32_t i = 0; i < pb; ++i) block[page][i] &= p[i];
+          continue;
         }
         block[page].assign(p, p + pb);
       }
