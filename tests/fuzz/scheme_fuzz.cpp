@@ -160,6 +160,10 @@ const std::vector<FeatureValues>& FeatureTable() {
       {"Bad Block Marker Offset", {0, 1, 2, 5, 6, 11, 63, 64, 65, 0xFFFF}},
       {"Bad Block Mark Masks", {0, 0xFF, 0xFF00, 0xFFFF, 0x10000}},
       {"Bad Block Flag Type", {0, 1}},
+      {"FMD Version", {0, 0x500}},
+      {"Feature set", {0, 1, 2, 3}},
+      {"ECC Version", {1, 2}},
+      {"Version", {1, 2}},
       {"BB Mark position", {0, 5, 10, 63, 64, 0xFFFFFFFFu}},
       {"SWP: Special Range Start Block", {0, 2, 3, 509}},
       {"SWP: Special Range End Block", {1, 3, 5, 3708}},
@@ -174,6 +178,19 @@ class FeatureSource {
   bool Answer(const std::string& name, uint32_t* value) {
     // The harness sets the scheme's own selector.
     if (name == "Bad block handling type") return false;
+    // The MediaTek WCT scheme's partition count, refused above 16, and
+    // its map table: an image offset or a main-area position of a block.
+    if (name == "Max Partitions") {
+      *value = in_.ConsumeIntegralInRange<uint32_t>(0, 17);
+      return true;
+    }
+    if (name == "Map Table Offset") {
+      const uint32_t unit = shape_.dev_width / 8u;
+      const uint32_t words = in_.ConsumeBool() ? shape_.page_size : shape_.page_size + shape_.spare_size;
+      *value = in_.ConsumeIntegralInRange<uint32_t>(0, shape_.image_blocks) * shape_.pages_per_blk *
+               unit * words;
+      return true;
+    }
     // A partition scheme reads dozens of mandatory partition keys; absent
     // as often as other features (and whenever the input has run out),
     // they would all be present almost never.
@@ -389,6 +406,26 @@ class Run {
     return kMagic[pick % kMagic.size()];
   }
 
+  // A run of little-endian u32 of the kind file-system headers and block
+  // lists hold (small counts, block << 8 | group), in the device's byte
+  // order (16-bit words exchanged on a 16-bit bus).
+  std::vector<uint8_t> Words() {
+    const int n = in_.ConsumeIntegralInRange(1, 64);
+    std::vector<uint8_t> out;
+    for (int k = 0; k < n; ++k) {
+      const uint32_t v =
+          in_.ConsumeBool()
+              ? in_.ConsumeIntegralInRange<uint32_t>(0, 31)
+              : in_.ConsumeIntegralInRange<uint32_t>(0, shape_.dev_blocks) << 8 |
+                    in_.ConsumeIntegralInRange<uint32_t>(0, 3);
+      for (uint32_t j = 0; j < 4; ++j) out.push_back(static_cast<uint8_t>(v >> (8 * j)));
+    }
+    if (WordBytes() == 2) {
+      for (size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
+    }
+    return out;
+  }
+
   // The image the host's ImageRead answers from (schemes that read pages
   // outside the engine's window): one fill byte and a few patches.
   void FillImage() {
@@ -402,9 +439,11 @@ class Run {
                             ? in_.ConsumeIntegralInRange<size_t>(0, image.size() - 1)
                             : in_.ConsumeIntegralInRange<size_t>(0, (image.size() - 1) / pageBytes) *
                                   pageBytes;
+      const int kind = in_.ConsumeIntegralInRange(0, 2);
       const std::vector<uint8_t> patch =
-          in_.ConsumeBool() ? in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange(0, 256))
-                            : Magic(in_.ConsumeIntegral<uint8_t>());
+          kind == 0   ? in_.ConsumeBytes<uint8_t>(in_.ConsumeIntegralInRange(0, 256))
+          : kind == 1 ? Magic(in_.ConsumeIntegral<uint8_t>())
+                      : Words();
       const size_t n = std::min(patch.size(), image.size() - at);
       std::copy(patch.begin(), patch.begin() + static_cast<std::ptrdiff_t>(n),
                 image.begin() + static_cast<std::ptrdiff_t>(at));

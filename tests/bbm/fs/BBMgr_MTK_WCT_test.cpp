@@ -338,5 +338,70 @@ TEST(MtkWct, RefusesSettingsAndImageHeaders) {
   EXPECT_EQ(h.Translate(1), (Phys{1, 2, 1, 1}));
 }
 
+// Feature mode 1 under FMD 5: the file system is partition 5 (attribute
+// bit 2), the FOTA block partition 2's first, the ex-header at main-area
+// address P - 64 of blocks 2 and 3 (partition 1), split over pages 0 and 1.
+TEST(MtkWct, ModeOneExHeaderPagesAndBootXor) {
+  SchemeHarness h(Device(128));
+  SetPartitions(h,
+                {{0, 2, 0, 0}, {2, 2, 0, 0}, {4, 1, 0, 0}, {5, 2, 0, 0}, {7, 2, 1 | 32, 0},
+                 {20, 10, 4, 0}},
+                kKeys, 0, 6);
+  h.SetFeature("Max Partitions", 6);
+  h.SetFeature("FMD Version", 0x500);
+  h.SetFeature("Feature set", 1);
+  h.SetFeature("Ex-Header Block", 3u << 16 | 2u);
+  h.SetFeature("Ex-Header Addr", kMain - 64);
+  const uint32_t list = 100 * 4 * kMain;
+  h.SetFeature("Map Table Offset", list);
+  for (uint32_t k = 0; k < 100; ++k) PutWord(h, list + 4 + 4 * k, k, true);
+  std::vector<uint32_t> entries;
+  for (uint32_t i = 0; i < 9; ++i) entries.push_back((21 + i) << 8);
+  entries.push_back(30u << 8);
+  entries.push_back(20u << 8);
+  PutRegion(h, 20, 0, 1, 9, 9, 16, entries);
+  BBMgr_MTK_WCT& s = static_cast<BBMgr_MTK_WCT&>(h.Create(kId));
+  EXPECT_EQ(s.m_num_code_partitions, 5u);
+  EXPECT_EQ(s.m_FS_Start_L, 20u);
+  ASSERT_FALSE(h.PowerUp({{{}, {}, {}, {}}}));
+  // The ex-header record: the image's 128 bytes with partition 1's list
+  // indices at 32 and 40 and its last one at 108.
+  const uint8_t* ex = s.m_ExHeader[1];
+  EXPECT_EQ(byteorder::LoadLe32(ex + 32), s.m_dwTableIndex[1][2]);
+  EXPECT_EQ(byteorder::LoadLe32(ex + 40), s.m_dwTableIndex[1][3]);
+  EXPECT_EQ(byteorder::LoadLe32(ex + 108), s.m_dwTableIndex[1][3]);
+  const std::vector<uint8_t> source = Stream(&h.Image()[BlockOffset(h, 2)], 2 * kPageBytes);
+  EXPECT_TRUE(std::equal(ex, ex + 32, source.begin() + kMain - 64));
+  EXPECT_TRUE(std::equal(ex + 64, ex + 108, source.begin() + kPageBytes));
+  EXPECT_TRUE(std::equal(ex + 112, ex + 128, source.begin() + kPageBytes + 48));
+  // Page 0 of both ex-header blocks ends with its first 64 bytes, page 1
+  // starts with the rest; other pages keep the image.
+  ImagePageInfo w = h.WholeImage();
+  for (uint32_t block : {2u, 3u}) {
+    const std::vector<uint8_t> p0 = Stream(h.Page(block, 0, w).data[1], kPageBytes);
+    const std::vector<uint8_t> p1 = Stream(h.Page(block, 1, w).data[1], kPageBytes);
+    EXPECT_TRUE(std::equal(ex, ex + 64, p0.begin() + kMain - 64)) << block;
+    EXPECT_TRUE(std::equal(ex + 64, ex + 128, p1.begin())) << block;
+    EXPECT_EQ(h.Page(block, 2, w).mode, BadBlockMgr::DATA_MODE_IMAGE);
+  }
+  // The boot header: slice offset 24 XORed with the record's 32 words.
+  uint32_t x = 0;
+  for (uint32_t k = 0; k < 128; k += 4) x ^= byteorder::LoadLe32(ex + k);
+  const std::vector<uint8_t> boot = Stream(h.Page(0, 0, w).data[1], 512);
+  const std::vector<uint8_t> image0 = Stream(&h.Image()[0], 512);
+  for (uint32_t k = 0; k < 8; ++k) {
+    EXPECT_EQ(byteorder::LoadLe32(&boot[64 * k + 24]), byteorder::LoadLe32(&image0[64 * k + 24]) ^ x);
+  }
+  // Mode 1's block table of attribute bit 5 starts in page 1.
+  EXPECT_EQ(h.Page(7, 0, w).mode, BadBlockMgr::DATA_MODE_IMAGE);
+  const std::vector<uint8_t> t1 = Stream(h.Page(7, 1, w).data[1], 8);
+  EXPECT_EQ(byteorder::LoadLe32(&t1[0]), s.m_dwTableIndex[1][8]);
+  // The list page: record 0 always 0 in mode 1.
+  const std::vector<uint8_t> listPage = Stream(h.Page(4, 2, w).data[1], 200);
+  EXPECT_EQ(byteorder::LoadLe32(&listPage[8]), 0u);
+  EXPECT_EQ(byteorder::LoadLe32(&listPage[24]), s.m_dwTableIndex[1][5]);
+  EXPECT_EQ(byteorder::LoadLe32(&listPage[160]), 3u);
+}
+
 }  // namespace
 }  // namespace mtktest
