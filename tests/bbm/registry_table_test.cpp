@@ -74,6 +74,7 @@ const Row kSchemeTable[] = {
     {148, "WSP NAND Training", "BBMgr_MTK_WSP"},
     {149, "Skip with Partition style", "BBMgr_Skip_Partition_NO_OMAP_boot"},
     {150, "Magellan Navigation large blocks", "BBMgr_Magellan_Nav_Skip"},
+    {152, "BBM ICERA", "BBMgr_ICERA"},
     {153, "Multiple Parition Skip for MLC", "BBMgr_SkipMPF_MLC"},
     {157, "MTK NAND FDM 4.5", "BBMgr_MTK_FDM45"},
     {160, "Multi-Partition w NFC an BBT", "BBMgr_NFC_GMPF_LinBBT"},

@@ -74,6 +74,51 @@ TEST(TablesRun, Voicemate2ManagementPagesOnEachDevice) {
   }
 }
 
+// ICERA writes each socket's bad-block bitmap into page 1 of its header
+// blocks; with "bad block detection" the next power-up takes the bad
+// blocks from there (a block whose mark is gone stays bad), unless a
+// copy's fragment ECC does not match: then the module scans the marks.
+TEST(TablesRun, IceraBitmapsAreReadBackAtTheNextPowerUp) {
+  TempDir dir;
+  nandhost_test::WriteFile(dir.File("img"), TestImage(6, 0));
+  const std::vector<std::string> common = {"--image", dir.File("img"), "--scheme", "152", "--feature",
+                                           "bad block detection=2", "--devices", dir.File("dev")};
+  auto run = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), more.begin(), more.end());
+    return RunScheme(dir, args);
+  };
+  auto badBlocks = [](const json& r, int skt) { return Socket(r, skt)["bad_blocks"]; };
+  auto logHas = [](const json& r, const std::string& line) {
+    const auto& log = r["event_log"];
+    return std::find(log.begin(), log.end(), line) != log.end();
+  };
+  // Blank devices: no table to read, the marks are scanned.
+  json r = run({"--bad", "2:5", "--bad", "3:20", "erase", "program", "verify"});
+  ExpectAllPassed(r);
+  EXPECT_TRUE(logHas(r, "Use BBMARK_DEFAULT BB mark style As error met"));
+  EXPECT_EQ(badBlocks(r, 2), json({5}));
+
+  // Block 5 of socket 2 loses its mark; the table still lists it.
+  std::remove(BlockFile(dir.File("dev"), 2, 5).c_str());
+  r = run({"program", "verify"});
+  ExpectAllPassed(r);
+  EXPECT_FALSE(logHas(r, "BB_TableAnalyzeResult ECC mismatch!"));
+  EXPECT_EQ(badBlocks(r, 2), json({5}));
+  EXPECT_EQ(badBlocks(r, 3), json({20}));
+
+  // One bit of socket 3's second bitmap copy flipped: the reading fails.
+  const std::string file = BlockFile(dir.File("dev"), 3, 1);
+  std::string block = ReadFile(file);
+  ASSERT_EQ(block.size(), nandhost_test::kBlockBytes);
+  block[kPageBytes + 100] = static_cast<char>(block[kPageBytes + 100] ^ 0x01);
+  nandhost_test::WriteFile(file, std::vector<unsigned char>(block.begin(), block.end()));
+  r = run({"program", "verify"});
+  EXPECT_TRUE(logHas(r, "BB_TableAnalyzeResult ECC mismatch!"));
+  EXPECT_TRUE(logHas(r, "Use BBMARK_DEFAULT BB mark style As error met"));
+  EXPECT_EQ(badBlocks(r, 2), json::array());
+}
+
 TEST(TablesRun, SkipWithMonahansEccSkipsBadBlocks) {
   TempDir dir;
   nandhost_test::WriteFile(dir.File("img"), TestImage(3, 0));
