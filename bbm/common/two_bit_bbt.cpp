@@ -68,31 +68,28 @@ BbtReader::~BbtReader() { Free(); }
 bool BbtReader::Allocate(FlashProgAPI* api, uint32_t devBlocks, uint32_t pageWords,
                          uint32_t pagesPerCopy) {
   m_api = api;
-  m_dev_blocks = devBlocks;
-  if (m_info == nullptr) m_info = static_cast<uint8_t*>(api->HostMemAlloc(devBlocks));
+  const bool info = m_info.Allocate(api, devBlocks);
   // Two bytes per bus word: an 8-bit device's words are stored whole first.
   if (m_page == nullptr) m_page = static_cast<uint8_t*>(api->HostMemAlloc(2 * pageWords));
   if (m_passed == nullptr && pagesPerCopy > 0 && pagesPerCopy <= 0x3FFFFFFFu) {
     m_pages_per_copy = pagesPerCopy;
     m_passed = static_cast<uint8_t*>(api->HostMemAlloc(BadBlockMgr::kSockets * pagesPerCopy));
   }
-  if (m_info != nullptr) std::memset(m_info, 0, devBlocks);
   if (m_passed != nullptr) std::memset(m_passed, 0, BadBlockMgr::kSockets * m_pages_per_copy);
-  return m_info != nullptr && m_page != nullptr && m_passed != nullptr;
+  return info && m_page != nullptr && m_passed != nullptr;
 }
 
 void BbtReader::Free() {
+  m_info.Free();
   if (m_api == nullptr) return;
-  if (m_info != nullptr) m_api->HostMemFree(m_info);
   if (m_page != nullptr) m_api->HostMemFree(m_page);
   if (m_passed != nullptr) m_api->HostMemFree(m_passed);
-  m_info = nullptr;
   m_page = nullptr;
   m_passed = nullptr;
 }
 
 int BbtReader::Reset() {
-  if (m_info != nullptr) std::memset(m_info, 0, m_dev_blocks);
+  m_info.Clear();
   if (m_passed != nullptr) std::memset(m_passed, 0, BadBlockMgr::kSockets * m_pages_per_copy);
   for (uint32_t s = 0; s < BadBlockMgr::kSockets; ++s) {
     m_last_found[s] = kNotFound;
@@ -112,10 +109,7 @@ uint8_t* BbtReader::PageBytes(BadBlockMgr& scheme, const uint16_t* words) {
   return m_page;
 }
 
-void BbtReader::MarkBad(uint32_t socket, uint32_t block) {
-  if (m_info == nullptr || block >= m_dev_blocks) return;
-  m_info[block] = static_cast<uint8_t>(m_info[block] | (1u << socket));
-}
+void BbtReader::MarkBad(uint32_t socket, uint32_t block) { m_info.MarkSocket(socket, block); }
 
 void BbtReader::NotePassed(uint32_t socket, uint32_t pageInCopy) {
   if (m_passed == nullptr || socket >= BadBlockMgr::kSockets || pageInCopy >= m_pages_per_copy) {
@@ -162,9 +156,7 @@ bool BbtReader::AllFound(uint16_t sockets, int index) const {
 }
 
 int BbtReader::CopyInfo(unsigned char* out, bool complete) const {
-  if (out == nullptr || m_info == nullptr || !complete) return 0;
-  std::memcpy(out, m_info, m_dev_blocks);
-  return 1;
+  return complete ? m_info.CopyTo(out) : 0;
 }
 
 }  // namespace bbm

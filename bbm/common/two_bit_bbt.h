@@ -56,6 +56,7 @@
 
 #include "FlashProgAPI.h"
 #include "bbm/BadBlockMgr.h"
+#include "bbm/common/block_socket_table.h"
 
 namespace bbm {
 
@@ -193,7 +194,7 @@ class BbtReader {
   // complete; else copies the information array into `out` and returns 1.
   int CopyInfo(unsigned char* out, bool complete) const;
 
-  const uint8_t* Info() const { return m_info; }
+  const uint8_t* Info() const { return m_info.Data(); }
 
   // The usual BB_TableAnalyzeResult: 0 for an index outside
   // [0, numPages); otherwise, for each active socket, its page bytes go
@@ -219,8 +220,7 @@ class BbtReader {
 
  private:
   FlashProgAPI* m_api = nullptr;
-  uint8_t* m_info = nullptr;
-  uint32_t m_dev_blocks = 0;
+  BlockSocketTable m_info;  // the information array
   uint8_t* m_page = nullptr;
   uint8_t* m_passed = nullptr;  // kSockets x m_pages_per_copy flags
   uint32_t m_pages_per_copy = 0;

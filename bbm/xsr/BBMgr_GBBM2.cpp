@@ -62,12 +62,8 @@ class BBMgr_GBBM2 : public XsrScheme {
 
   void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
                    ImagePageInfo& info) override {
-    CheckPageBounds(block, page);
-    if (block < m_DataBlkAmount) {
-      BadBlockMgr::PageDataGet(block, page, mode, data, info);
-      return;
-    }
-    const uint32_t d = ControlIndex(block);
+    uint32_t d = 0;
+    if (ServeDataBlock(block, page, mode, data, info, &d)) return;
     if (m_page_size == 2048) Fail(LM_ERR_HARDWARE, "Under development.");
     if (CheckPageForm() == PageForm::kSmall) {
       SmallPage(block, d, page, mode, data, info);

@@ -261,6 +261,26 @@ uint32_t XsrScheme::ReadPartitionKeys(uint32_t count, bool untilMissing) {
   return limit;
 }
 
+void XsrScheme::FillPartitionTable(bool convert) {
+  const uint32_t blockBytes = m_pages_per_blk * m_page_size * m_dev_word_size;
+  for (uint32_t i = 0; i < m_partition_num && i < kMaxPartitions; ++i) {
+    uint32_t start = m_PartitionStart[i];
+    uint32_t length = m_Length[i];
+    if (convert) {
+      uint32_t inBytes = 0;
+      Mandatory("Partition Table Format start size", &inBytes);
+      if (inBytes != 0 && blockBytes != 0) {
+        start /= blockBytes;
+        length /= blockBytes;
+      }
+    }
+    m_PartitionTable[i][0] = m_PartitionID[i];
+    m_PartitionTable[i][1] = m_PartitionAttribute[i];
+    m_PartitionTable[i][2] = start;
+    m_PartitionTable[i][3] = length;
+  }
+}
+
 // ---- control and replacement blocks ------------------------------------------
 
 bbm::ReplaceEnd XsrScheme::EndOf(uint32_t block) const {
@@ -278,6 +298,7 @@ int XsrScheme::CalculateReplacementBlks() {
   plan.own_bottom = m_layout.bottom;
   m_plan.Configure(plan);
   m_plan.Forget();
+  if (!m_rebuild) m_failed_mask = 0;
   int result = 0;
   for (uint32_t s = 0; s < kSockets; ++s) {
     // Until planned: the blocks a socket without bad blocks gets.
@@ -288,9 +309,10 @@ int XsrScheme::CalculateReplacementBlks() {
       char line[96];
       std::snprintf(line, sizeof line, "Reserved block array too small, need:%d blocks on DUT%d \n",
                     static_cast<int>(listed), static_cast<int>(s + 1));
-      if (m_plan.FailSocket(s, line)) result = 1;
+      if (FailSocket(s, line)) result = 1;
       continue;
     }
+    if (m_rebuild && (m_failed_mask >> s & 1u) != 0) continue;
     if (!m_plan.PlanSocket(s)) Fail(LM_ERR_HARDWARE, "RBA table overflow");
     for (uint32_t d = 0; d < m_layout.bottom; ++d) {
       m_control[s][d] = m_plan.Own(s, bbm::ReplaceEnd::kBottom, d);
@@ -305,6 +327,12 @@ int XsrScheme::CalculateReplacementBlks() {
     }
   }
   return result;
+}
+
+bool XsrScheme::FailSocket(uint32_t s, const char* line) {
+  if (m_rebuild && (m_failed_mask >> s & 1u) != 0) return false;
+  m_failed_mask |= 1u << s;
+  return m_plan.FailSocket(s, line);
 }
 
 // ---- translation ----------------------------------------------------------------
@@ -369,9 +397,10 @@ int XsrScheme::PCBBufferGenerate() {
       char line[96];
       std::snprintf(line, sizeof line, "Map table is too small for %d blocks on DUT%d \n",
                     static_cast<int>(listed), static_cast<int>(s + 1));
-      if (m_plan.FailSocket(s, line)) result = 1;
+      if (FailSocket(s, line)) result = 1;
       continue;
     }
+    if (m_rebuild && (m_failed_mask >> s & 1u) != 0) continue;
     BuildPages(s);
   }
   return result;
@@ -508,6 +537,12 @@ void XsrScheme::SmallPageControlSpare(const unsigned char* data, unsigned char* 
   spare[at + 7] = 0x00;
 }
 
+void XsrScheme::WideSmallSpare(unsigned char* spare) {
+  std::memset(spare, 0xFF, 2 * kSlice);
+  spare[5] = 0xFE;
+  spare[21] = 0xFE;
+}
+
 void XsrScheme::MarkerSpare(unsigned char* spare) {
   const unsigned char marker[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF};
   std::memcpy(spare, marker, sizeof marker);
@@ -578,7 +613,7 @@ unsigned char* XsrScheme::Compose(uint32_t s, const Recipe& recipe, const unsign
     if (recipe.slices[k] == kKeep) continue;
     unsigned char* slice = out + kSliceBase + kSlice * k;
     std::memcpy(slice, buffer(recipe.slices[k]) + kSliceBase, kSlice);
-    if (recipe.ecc) {
+    if ((recipe.ecc >> k) & 1u) {
       EccGen3(out + kSector * k, true);
       slice[8] = ecc_gen[0];
       slice[9] = ecc_gen[1];
@@ -626,4 +661,63 @@ void XsrScheme::ThreeBlockLargeSpare(unsigned char* spare, uint32_t special_bloc
     Fail(LM_ERR_HARDWARE, "Not a special block.");
   }
   MarkerSpare(spare);
+}
+
+void XsrScheme::SetSixBlockLayout(const char* file) {
+  m_layout.bottom = 4;
+  m_layout.top = 2;
+  m_layout.trace_control = true;
+  m_layout.file = file;
+}
+
+void XsrScheme::ServeSixBlockSmallPage(bool upcb, uint32_t page, DATA_MODE_E& mode,
+                                       unsigned char* data[4]) {
+  const uint32_t header = upcb ? kUnlockedHeader : kLockedHeader;
+  const uint32_t map = upcb ? kUnlockedMap : kLockedMap;
+  if (m_dev_word_size == 1) {
+    if (page < 2) {
+      ServeBuffer(header, mode, data);
+    } else if (page >= 4) {
+      ServeBuffer(map, mode, data);
+    } else if (upcb) {
+      ServeErased(DATA_MODE_SCHEME, mode, data);
+    } else {
+      ServeBuffer(kPartitionPage, mode, data);
+    }
+    return;
+  }
+  if (page == 0) {
+    ServeTwice(header, mode, data);
+  } else if (page == 1 && upcb) {
+    ServeErased(DATA_MODE_SCHEME, mode, data);
+  } else if (page == 1) {
+    ServeTwice(kPartitionPage, mode, data);
+  } else if (page < 4) {
+    ServeTwice(map, mode, data);
+  } else {
+    ServeErased(DATA_MODE_IMAGE, mode, data);
+  }
+}
+
+bool XsrScheme::ServeDataBlock(uint32_t block, uint32_t page, DATA_MODE_E& mode,
+                               unsigned char* data[4], ImagePageInfo& info, uint32_t* d) {
+  CheckPageBounds(block, page);
+  if (block < m_DataBlkAmount) {
+    BadBlockMgr::PageDataGet(block, page, mode, data, info);
+    return true;
+  }
+  *d = ControlIndex(block);
+  return false;
+}
+
+bool XsrScheme::ServeSixBlockErased(uint32_t d, bool secondUpcb, DATA_MODE_E& mode,
+                                    unsigned char* data[4]) {
+  if (d == kRba1 || d == kRba2) {
+    ServeErased(DATA_MODE_IMAGE, mode, data);
+  } else if (d == kLpcb2 || (secondUpcb && d == kUpcb2)) {
+    ServeErased(DATA_MODE_SCHEME, mode, data);
+  } else {
+    return false;
+  }
+  return true;
 }

@@ -88,24 +88,24 @@ class XsrScheme : public BadBlockMgr, private bbm::ReplacementRule {
 
   // A composed large page: sectors 0-3 at 512 x k, spare slices 0-3 (the
   // 16 bytes at offset 2048 of the page buffer named) at 2048 + 16 x k;
-  // with `ecc`, bytes 8-10 of slice k are EccGen3 (inverted) of sector k.
-  // Bytes after the slices are erased, or the base page's.
+  // with bit k of `ecc`, bytes 8-10 of slice k are EccGen3 (inverted) of
+  // sector k. Bytes after the slices are erased, or the base page's.
   struct Recipe {
     SectorSource sectors[4];
     uint8_t slices[4];
-    bool ecc;
+    uint8_t ecc;
   };
 
   // The composed pages of the common tables: a header page (sectors 0 and
   // 1 and their slices from `kind`, the rest the base's), a map page (map
   // sector twice, then two empty map sectors, the map's slice in all four).
   static constexpr Recipe HeaderRecipe(uint8_t kind) {
-    return Recipe{{{kind, 0}, {kind, 0}, {kKeep, 0}, {kKeep, 0}}, {kind, kind, kKeep, kKeep}, false};
+    return Recipe{{{kind, 0}, {kind, 0}, {kKeep, 0}, {kKeep, 0}}, {kind, kind, kKeep, kKeep}, 0};
   }
   static constexpr Recipe MapRecipe(uint8_t kind) {
     return Recipe{{{kind, 0}, {kind, 0}, {kEmptyMapSector, 0}, {kEmptyMapSector, 0}},
                   {kind, kind, kind, kind},
-                  false};
+                  0};
   }
 
   XsrScheme(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
@@ -190,6 +190,12 @@ class XsrScheme : public BadBlockMgr, private bbm::ReplacementRule {
   // number read.
   uint32_t ReadPartitionKeys(uint32_t count, bool untilMissing);
 
+  // m_PartitionTable entries 0 .. m_partition_num - 1 from the partition
+  // settings; with `convert`, the mandatory "Partition Table Format start
+  // size" is read for each, and when it is non-zero start and length are
+  // bytes, divided by the bytes of a block's main area.
+  void FillPartitionTable(bool convert);
+
   // ---- page building -------------------------------------------------------
   // The spare values of one page buffer (spare = page + main bytes).
   virtual void WriteSpare(unsigned char* page, unsigned char* spare, uint32_t special_block) = 0;
@@ -200,6 +206,8 @@ class XsrScheme : public BadBlockMgr, private bbm::ReplacementRule {
                              uint32_t special_block) const;
   // FF FF FF FF FF FE FF FF.
   static void MarkerSpare(unsigned char* spare);
+  // The 16-bit small page's 32 spare bytes: FE at 5 and 21, else FF.
+  static void WideSmallSpare(unsigned char* spare);
   // True when the host asks for the pairs of 16-bit pages exchanged.
   bool ExchangePairs();
   // The partition page entries as they go on the page (start and length in
@@ -221,6 +229,22 @@ class XsrScheme : public BadBlockMgr, private bbm::ReplacementRule {
   // Its large-page spare: the marker; 552 "Not a special block." past 4.
   void ThreeBlockLargeSpare(unsigned char* spare, uint32_t special_block) const;
 
+  // ---- the six-block layout: two RBA blocks and two UPCBs from R, two
+  // LPCBs from the device end, in logical order ----------------------------------
+  static constexpr uint8_t kRba1 = 0;
+  static constexpr uint8_t kRba2 = 1;
+  static constexpr uint8_t kUpcb1 = 2;
+  static constexpr uint8_t kUpcb2 = 3;
+  static constexpr uint8_t kLpcb1 = 4;
+  static constexpr uint8_t kLpcb2 = 5;
+  void SetSixBlockLayout(const char* file);
+  // The 512-word pages of the first UPCB (`upcb`) or first LPCB: on an
+  // 8-bit bus the buffers themselves (UPCB 0-1 header, 2-3 erased, 4- map;
+  // LPCB 0-1 header, 2-3 partition page, 4- map), on a 16-bit bus each
+  // with its sector twice (UPCB 0 header, 1 erased, 2-3 map; LPCB 0
+  // header, 1 partition page, 2-3 map; 4- erased in image mode).
+  void ServeSixBlockSmallPage(bool upcb, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4]);
+
   // ---- serving pages ---------------------------------------------------------
   enum class PageForm { kSmall, kLarge };
   // 512 words: small; 1024 or 2048 words with room for the composed page:
@@ -239,6 +263,13 @@ class XsrScheme : public BadBlockMgr, private bbm::ReplacementRule {
   // Composes every socket's page and hands them out.
   void ServeComposed(const Recipe& recipe, const unsigned char* base, DATA_MODE_E& mode,
                      unsigned char* data[4]);
+  // The head of every PageDataGet: the bounds (40), then a data block's
+  // image page. True when served; else *d is the control index.
+  bool ServeDataBlock(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
+                      ImagePageInfo& info, uint32_t* d);
+  // Six-block layout: the RBA blocks erased in image mode, the second LPCB
+  // (and, with `secondUpcb`, the second UPCB) erased. True when served.
+  bool ServeSixBlockErased(uint32_t d, bool secondUpcb, DATA_MODE_E& mode, unsigned char* data[4]);
   // The logical block's control index d (40 past the control blocks).
   uint32_t ControlIndex(uint32_t logBlock) const;
   // Bounds of PageDataGet: 40 past the control blocks or the pages.
@@ -250,6 +281,10 @@ class XsrScheme : public BadBlockMgr, private bbm::ReplacementRule {
   unsigned char* m_erased = nullptr;
   unsigned char* m_empty_map = nullptr;  // map header only: the composed map's sectors 2, 3
   bool m_pages_in_work_area = false;
+  // Set while the control pages are built once more from the same lists:
+  // sockets failed by the first build stay failed without a second
+  // socket-fail call.
+  bool m_rebuild = false;
 
  private:
   bbm::ReplaceEnd EndOf(uint32_t block) const override;
@@ -264,4 +299,7 @@ class XsrScheme : public BadBlockMgr, private bbm::ReplacementRule {
 
   bbm::ReservedAreaPlanner m_plan{*this};
   uint32_t m_control[kSockets][6] = {};
+  uint32_t m_failed_mask = 0;  // sockets this layer failed since the last power-up
+  // Fails socket s alone (or, on a rebuild, keeps it failed quietly).
+  bool FailSocket(uint32_t s, const char* line);
 };

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -221,8 +222,16 @@ class FeatureSource {
       if (pick == 63) return false;
       *value = pick < 40 ? 0xFFFFFFFFu : Generic();
       return true;
-    } else if (in_.ConsumeIntegralInRange(0, 3) == 0) {
+    } else if (in_.ConsumeIntegralInRange(0, IsAreaSetting(name) ? 63 : 3) == 0) {
       return false;
+    }
+    // A reserved area at the device end: its start and size drawn from
+    // the same few sizes, so that they often agree.
+    if (name == "RBA area: Start block" || name == "RBA area: Number of blocks") {
+      const uint32_t sizes[] = {2, 6, 8, 40};
+      const uint32_t n = sizes[in_.ConsumeIntegralInRange<size_t>(0, std::size(sizes) - 1)];
+      *value = name == "RBA area: Number of blocks" ? n : shape_.dev_blocks - n;
+      return true;
     }
     for (const FeatureValues& f : FeatureTable()) {
       if (name == f.name) {
@@ -259,6 +268,16 @@ class FeatureSource {
       default:
         return in_.ConsumeIntegral<uint32_t>();
     }
+  }
+
+  // The XSR schemes' mandatory area and control settings: absent now and
+  // then only, so that a run gets past Initialize.
+  static bool IsAreaSetting(const std::string& name) {
+    for (const char* prefix : {"RBA area:", "UBA area:", "Unlocked area:", "OS:", "LPCB location",
+                               "EPIA", "BootCode", "NumOfPartEntry", "Partition Table Format"}) {
+      if (name.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
   }
 
   FuzzedDataProvider& in_;

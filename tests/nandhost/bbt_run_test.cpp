@@ -188,4 +188,126 @@ INSTANTIATE_TEST_SUITE_P(Schemes, ImxTableRun, testing::Values(173u, 220u),
                            return "Id" + std::to_string(info.param);
                          });
 
+// Scheme 156: a table copy in page 0 of every block of the style-3
+// partition (2040-2047), eight 528-byte sectors a page with the code in
+// each sector's spare bytes; a socket's bad block there is left out. The
+// next power-up reads the copies back.
+TEST(BbtRun, MixedStyleTableCopiesReadBackAtTheNextPowerUp) {
+  TempDir dir;
+  nandhost_test::WriteFile(dir.File("img"), TestImage(2, 2));
+  WriteText(dir.File("features"), "QMP Partition 1 Start=0\nQMP Partition 1 End=3\n"
+                                  "QMP Partition 1 Length=2\nQMP Partition 1 Attribute=0xFFFF0001\n"
+                                  "QMP Partition 2 Start=2040\nQMP Partition 2 End=2047\n"
+                                  "QMP Partition 2 Length=8\nQMP Partition 2 Attribute=0xFFFF0003\n");
+  const std::vector<std::string> common = {"--image", dir.File("img"), "--scheme", "156",
+                                           "--features", dir.File("features"), "--range",
+                                           "0-2047", "--devices", dir.File("dev")};
+  auto with = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), common.begin(), common.end());
+    return args;
+  };
+  const json r = RunScheme(dir, with({"--bad", "2:1", "--bad", "3:2041", "--bad", "4:5,2047",
+                                      "program", "verify"}));
+  ExpectAllPassed(r);
+  EXPECT_TRUE(r["socket_failures"].empty()) << r["socket_failures"];
+  for (uint32_t block = 2040; block < 2048; ++block) {
+    SCOPED_TRACE(block);
+    const std::string page = TargetOrder(Page0(dir.File("dev"), 4, block));
+    if (block == 2047) {  // the bad block keeps only its mark
+      EXPECT_TRUE(page.substr(0, 1024) == std::string(1024, '\xff'));
+      continue;
+    }
+    EXPECT_EQ(static_cast<unsigned char>(page[1]), 0xF3);    // block 5
+    EXPECT_EQ(static_cast<unsigned char>(page[511]), 0x3F);  // block 2047
+    EXPECT_EQ(page.substr(514, 4), "1tbB");
+    EXPECT_EQ(static_cast<unsigned char>(page[528 + 512]), 0x01);
+    EXPECT_EQ(Hex(page.substr(528 + 518, 10)), "3f2756f529d861d99d14");  // an erased body
+  }
+  EXPECT_EQ(TargetOrder(Page0(dir.File("dev"), 1, 2047)).substr(514, 4), "Bbt0");
+  EXPECT_TRUE(Page0(dir.File("dev"), 3, 2041).substr(0, 1024) == std::string(1024, '\xff'));
+
+  const json again = RunScheme(dir, with({"--bad", "1:9", "--feature", "bad block detection=2",
+                                          "verify"}));
+  ExpectAllPassed(again);
+  EXPECT_EQ(Socket(again, 1)["bad_blocks"], json::array());  // the table knows no block 9
+  EXPECT_EQ(Socket(again, 3)["bad_blocks"], json({2041}));
+  EXPECT_EQ(Socket(again, 4)["bad_blocks"], json({5, 2047}));
+}
+
+// Bad blocks as device files whose every unit reads 0 (so a mark in the
+// main area shows as well).
+void WriteZeroBlocks(const std::string& dev, const std::vector<std::pair<int, uint32_t>>& bad) {
+  for (const auto& [skt, block] : bad) {
+    std::filesystem::create_directories(dev + "/skt" + std::to_string(skt));
+    nandhost_test::WriteFile(BlockFile(dev, skt, block),
+                             std::vector<unsigned char>(nandhost_test::kBlockBytes, 0x00));
+  }
+}
+
+// The page-check schemes with "bad block detection" on: 219 finds the zero
+// blocks by the mark it reads (main-area word 100 of page 63, which the
+// image leaves erased), 184 by its three marks of page 0; 184 also writes
+// its tables into the last two blocks.
+class PageCheckRun : public testing::TestWithParam<const char*> {};
+
+TEST_P(PageCheckRun, DetectionFindsTheMarkedBlocks) {
+  {
+    const char* id = GetParam();
+    TempDir dir;
+    std::vector<unsigned char> image = TestImage(6, 4);
+    for (uint32_t b = 0; b < 6; ++b) {
+      const size_t page63 = b * nandhost_test::kBlockBytes + 63 * nandhost_test::kPageBytes;
+      image[page63 + 200] = image[page63 + 201] = 0xFF;
+    }
+    nandhost_test::WriteFile(dir.File("img"), image);
+    WriteText(dir.File("features"),
+              QmpFeatures({{0, 3, 2}, {4, 9, 2}}, "BBM location Page within Block=63\n"
+                                                 "BBM location Pages=1\n"
+                                                 "BBM location in Main Area=100\n"));
+    WriteZeroBlocks(dir.File("dev"), {{2, 1}, {3, 4}, {3, 5}, {4, 3}, {4, 5}});
+    const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", id, "--features",
+                                   dir.File("features"), "--feature", "bad block detection=1",
+                                   "--devices", dir.File("dev"), "program", "verify"});
+    ExpectAllPassed(r);
+    EXPECT_TRUE(r["socket_failures"].empty()) << r["socket_failures"];
+    EXPECT_EQ(Socket(r, 3)["bad_blocks"], json({4, 5}));
+    EXPECT_EQ(Socket(r, 3)["placement"], json({{"0", 0}, {"1", 1}, {"4", 6}, {"5", 7}}));
+    EXPECT_EQ(Socket(r, 4)["placement"], json({{"0", 0}, {"1", 1}, {"4", 4}, {"5", 6}}));
+    if (std::string(id) == "184") {
+      // Socket 4 lists 3 and 5: body byte 0 = 3F, byte 1 = F3, the
+      // signature at 512 (the first spare group) of each copy.
+      for (uint32_t block : {2047u, 2046u}) {
+        const std::string page = Page0(dir.File("dev"), 4, block);
+        EXPECT_EQ(Hex(page.substr(0, 2)), "3ff3");
+        EXPECT_EQ(page.substr(512, 5), std::string(block == 2047 ? "Bbt0\x01" : "1tbB\x01", 5));
+        EXPECT_EQ(Hex(page.substr(517, 2)), "ffff");
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, PageCheckRun, testing::Values("219", "184"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string("Id") + info.param;
+                         });
+
+// Scheme 183: socket 4 lists 70 and 200, so logical 112 lies in 114 and
+// two pairs count bad; the fields are in page 0 of table block 64.
+TEST(BbtRun, PairMapInTheTableBlocks) {
+  TempDir dir;
+  nandhost_test::WriteFile(dir.File("img"), TestImage(2, 5));
+  const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", "183", "--feature",
+                                 "SPWT:Table Partition Block Number=100", "--range", "0-79",
+                                 "--bad", "2:1", "--bad", "3:66", "--bad", "4:70,200", "--dump",
+                                 dir.File("dump"), "program", "verify"});
+  ExpectAllPassed(r);
+  EXPECT_TRUE(r["socket_failures"].empty()) << r["socket_failures"];
+  const std::string page = Page0(dir.File("dump"), 4, 64);
+  EXPECT_EQ(Hex(page.substr(12, 4)), "40000000");
+  EXPECT_EQ(Hex(page.substr(1208, 4)), "72000000");
+  EXPECT_EQ(Hex(page.substr(1804, 4)), "40000000");
+  EXPECT_EQ(Hex(page.substr(3284, 8)), "bc07000004000000");  // 1980 good, 4 bad
+  EXPECT_EQ(Hex(Page0(dir.File("dump"), 3, 64).substr(3284, 8)), "be07000002000000");
+}
+
 }  // namespace

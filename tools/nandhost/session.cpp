@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "AlgSignals.h"
@@ -131,6 +132,9 @@ class Run {
   std::unique_ptr<sim::NandProgrammer> programmer_;
   FlashAlg64* alg_ = nullptr;
   bool raised_ = false;
+  // The first raise that left the module (a raise the module caught
+  // itself, such as a missing key ending a list, is not the run's error).
+  std::optional<RaisedError> leftModule_;
   std::FILE* readOut_ = nullptr;
   uint32_t calls_ = 0;  // module calls of the running operation
   bool opReturned_ = false;  // some operation returned
@@ -148,8 +152,13 @@ bool Run::Call(Fn&& fn) {
     fn();
     return true;
   } catch (const HostErrorRaised&) {
-    // The host's own record of the raise (code, line, file, text) is the
-    // one reported.
+    // The host recorded this raise last (the ones the module caught came
+    // before it); its record keeps the whole text and file.
+    const std::vector<sim::RaisedError>& errors = Host().Errors();
+    if (!leftModule_ && !errors.empty()) {
+      const sim::RaisedError& e = errors.back();
+      leftModule_ = RaisedError{e.code, e.text, e.file, e.line};
+    }
     raised_ = true;
     return false;
   }
@@ -329,10 +338,7 @@ int Run::RunOp(Op op) {
 
 void Run::Collect() {
   sim::SimHost& host = Host();
-  if (!host.Errors().empty()) {
-    const sim::RaisedError& e = host.Errors().front();
-    report_.error = RaisedError{e.code, e.text, e.file, e.line};
-  }
+  if (leftModule_) report_.error = *leftModule_;
   for (const sim::SocketFailCall& f : host.SocketFails())
     report_.socketFailures.push_back({f.op, f.mask, f.address, f.value});
   report_.eventLog = host.EventLog();

@@ -9,6 +9,7 @@
 
 #include "tests/bbm/bbm_test_util.h"
 #include "tests/bbm/partition/partition_test_util.h"
+#include "tests/bbm/tables/table_read_util.h"
 
 namespace bbmtest {
 namespace {
@@ -37,53 +38,6 @@ void MarkImageTable(SchemeHarness& h) {
   std::vector<unsigned char>& image = h.Image();
   const size_t at = static_cast<size_t>(h.Geometry().dev_blocks - 1) * h.Geometry().PageBytes();
   std::memcpy(&image[at], "Bbt0\x01\xFF", 6);
-}
-
-// Socket s's page as the engine programs it, read back as bus words.
-std::vector<uint16_t> BusWords(const SchemeHarness& h, const unsigned char* page) {
-  const SchemeGeometry& g = h.Geometry();
-  std::vector<uint16_t> words(g.page_size + g.spare_size, 0xFFFF);
-  for (size_t w = 0; w < words.size(); ++w) {
-    words[w] = g.dev_width == 16 ? static_cast<uint16_t>(page[2 * w] << 8 | page[2 * w + 1])
-                                 : static_cast<uint16_t>(0xFF00 | page[w]);
-  }
-  return words;
-}
-
-// Devices as pages of page 0 per socket and block (bus words); blocks not
-// given read erased.
-using Devices = std::map<uint32_t, std::map<uint32_t, std::vector<uint16_t>>>;
-
-// The engine's table-style reading; returns BB_GetBadBlockInfo's answer
-// and the information it copied.
-std::pair<int, std::vector<unsigned char>> ReadTables(SchemeHarness& h, const Devices& devices) {
-  BadBlockMgr& s = h.Scheme();
-  const SchemeGeometry& g = h.Geometry();
-  EXPECT_EQ(s.BB_QueryStyle(), BBMARK_TABLE);
-  EXPECT_EQ(s.BB_InitialHandleBBMark(), 1);
-  const std::vector<uint16_t> erased(g.page_size + g.spare_size, 0xFFFF);
-  for (int i = 0; i < s.BB_TableGetNumPages(); ++i) {
-    int block = -1, page = -1;
-    EXPECT_EQ(s.BB_TableQueryPage(i, block, page), 1);
-    EXPECT_EQ(page, 0);
-    std::vector<std::vector<uint16_t>> words(4, erased);
-    uint16_t* pages[4];
-    for (uint32_t k = 0; k < 4; ++k) {
-      const auto dev = devices.find(k);
-      if (dev != devices.end()) {
-        const auto it = dev->second.find(static_cast<uint32_t>(block));
-        if (it != dev->second.end()) words[k] = it->second;
-      }
-      pages[k] = words[k].data();
-    }
-    EXPECT_EQ(s.BB_TableAnalyzeResult(i, pages), 1);
-  }
-  int block = 0, page = 0;
-  EXPECT_EQ(s.BB_TableQueryPage(4, block, page), 0);
-  std::vector<unsigned char> info(g.dev_blocks, 0xAA);
-  EXPECT_EQ(s.BB_GetBadBlockInfo(nullptr), 0);
-  const int answer = s.BB_GetBadBlockInfo(info.data());
-  return {answer, info};
 }
 
 // Page 0 of the table block in each socket, as programmed.
@@ -195,7 +149,7 @@ TEST(ImxTable, TablesReadBackAndAFreshDeviceAmongThemFails) {
     std::vector<unsigned char> page = TablePages(h, 2047)[0];
     page[0] = static_cast<unsigned char>(page[0] & 0xF7);  // block 1: 01
     Devices devices;
-    devices[0][2046] = BusWords(h, page.data());  // socket 0's table went to 2046
+    devices[0][{2046, 0}] = BusWords(h, page.data());  // socket 0's table went to 2046
     h.SetActiveSockets(0x3);
     const auto [answer, info] = ReadTables(h, devices);
     EXPECT_EQ(answer, 1);
@@ -242,7 +196,7 @@ TEST(ImxTable, TheOwnTableBlockListedBadSetsItsFlagsByDebugLevel) {
     ASSERT_FALSE(h.PowerUp({{{2047}, {}, {}, {}}}));
     std::vector<unsigned char> page = TablePages(h, 2047)[0];
     Devices devices;
-    devices[0][2047] = BusWords(h, page.data());  // the table read from its own block
+    devices[0][{2047, 0}] = BusWords(h, page.data());  // the table read from its own block
     h.SetActiveSockets(0x1);
     h.Host().ClearRecords();
     const auto [answer, info] = ReadTables(h, devices);
@@ -290,8 +244,8 @@ TEST(ImxTable, Imx35TwoSectorsAndTheMirrorTable) {
   }
   // Read back, blocks past 2047 come from the second sector.
   Devices devices;
-  devices[1][4094] = BusWords(h, TablePages(h, 4095)[1].data());
-  devices[0][4095] = BusWords(h, TablePages(h, 4095)[0].data());
+  devices[1][{4094, 0}] = BusWords(h, TablePages(h, 4095)[1].data());
+  devices[0][{4095, 0}] = BusWords(h, TablePages(h, 4095)[0].data());
   h.SetActiveSockets(0x3);
   const auto [answer, info] = ReadTables(h, devices);
   EXPECT_EQ(answer, 1);

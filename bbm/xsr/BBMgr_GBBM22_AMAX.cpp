@@ -1,0 +1,27 @@
+// "AMAX GBBM v2.2": the GBBM v2.2 partition-control layout
+// (bbm/xsr/gbbm22.cpp) whose control pages are built once more, from the
+// same lists, whenever the engine asks for logical block 0, page 0.
+#include "bbm/xsr/gbbm22.h"
+#include "platform/ose.h"
+
+class BBMgr_GBBM22_AMAX : public Gbbm22Scheme {
+ public:
+  BBMgr_GBBM22_AMAX(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
+                    uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
+                    FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
+                    uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
+                    uint32_t whole_avail_max, uint32_t bb_mark_offset)
+      : Gbbm22Scheme(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
+                     flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
+                     die_image_end, whole_avail_max, bb_mark_offset) {
+    m_layout.file = "BBMgr_GBBM22_AMAX";
+    m_rebuild_at_first_page = true;
+    dbgprintf("BBMgr_GBBM22_AMAX::ctor\n");
+  }
+  ~BBMgr_GBBM22_AMAX() override { dbgprintf("BBMgr_GBBM22_AMAX: dtor\n"); }
+};
+
+namespace {
+const int _BBDummy =
+    RegisterBBScheme<BBMgr_GBBM22_AMAX, 0x70>("AMAX GBBM v2.2", "BBMgr_GBBM22_AMAX");
+}  // namespace
