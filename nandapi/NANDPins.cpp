@@ -12,6 +12,11 @@ using nandapi::kErrFile;
 
 namespace {
 
+// Words a block RAM copy hands the bus at a time.
+constexpr uint32_t kBramRunWords = 64;
+// Units of a page a data port write or compare hands the bus at a time.
+constexpr uint32_t kPortRunUnits = 64;
+
 // Size of one page buffer in bytes, and of the second page buffer of
 // revisions below 4, which is the first buffer's upper half.
 constexpr uint32_t kPageBufferBytes = 0x2000;
@@ -169,19 +174,19 @@ void NANDHardwareAPI::SetDataPins(uint16_t value, bool drive) {
 }
 
 void NANDHardwareAPI::DataWriteBuff8(const uint8_t* buffer, uint32_t length) {
-  const IoPtr<uint16_t> port = m_GANG_DATA_REG;
-  for (uint32_t i = 0; i < length; ++i) *port = buffer[i];
+  uint16_t run[kPortRunUnits];
+  for (uint32_t k = 0; k < length; k += kPortRunUnits) {
+    const uint32_t n = length - k < kPortRunUnits ? length - k : kPortRunUnits;
+    for (uint32_t i = 0; i < n; ++i) run[i] = buffer[k + i];
+    platform::RegWriteRepeat16(m_GANG_DATA_REG.Address(), run, n);
+  }
 }
 
 void NANDHardwareAPI::DataWriteBuff16(const uint16_t* buffer, uint32_t length) {
-  const IoPtr<uint16_t> port = m_GANG_DATA_REG;
-  for (uint32_t i = 0; i < length; ++i) *port = buffer[i];
+  platform::RegWriteRepeat16(m_GANG_DATA_REG.Address(), buffer, length);
 }
 
 namespace {
-
-// Words a block RAM copy hands the bus at a time.
-constexpr uint32_t kBramRunWords = 64;
 
 // The big-endian word of source at byte `at`, 0xFF for bytes at or past
 // `length`.
@@ -191,15 +196,18 @@ uint32_t PaddedWord(const uint8_t* source, uint32_t length, uint32_t at) {
   return word;
 }
 
-// Shared by both widths: one read-compare cycle per unit.
+// Shared by both widths: one read-compare cycle per unit, handed to the
+// bus a run at a time.
 template <typename Unit>
 uint16_t CompareFlags(const NANDHardwareAPI& api, const Unit* buffer, uint32_t length) {
-  const IoPtr<uint16_t> compare = api.m_COMPARE_REG;
-  const IoPtr<uint16_t> port = api.m_GANG_DATA_REG;
+  const uintptr_t compare = api.m_COMPARE_REG.Address();
+  const uintptr_t port = api.m_GANG_DATA_REG.Address();
   uint16_t flags = 0;
-  for (uint32_t i = 0; i < length; ++i) {
-    *compare = buffer[i];
-    flags = static_cast<uint16_t>(flags | *port);
+  uint16_t run[kPortRunUnits];
+  for (uint32_t k = 0; k < length; k += kPortRunUnits) {
+    const uint32_t n = length - k < kPortRunUnits ? length - k : kPortRunUnits;
+    for (uint32_t i = 0; i < n; ++i) run[i] = buffer[k + i];
+    flags = static_cast<uint16_t>(flags | platform::RegWriteReadPairs16(compare, run, port, n));
   }
   return flags;
 }

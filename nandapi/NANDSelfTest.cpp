@@ -5,6 +5,7 @@
 #include "nandapi/NANDHardwareAPI.h"
 #include "nandapi/NANDHardwareAPI_internal.h"
 #include "platform/ose.h"
+#include "platform/regs.h"
 
 using nandapi::kErrFile;
 
@@ -35,20 +36,40 @@ class TestRandom {
   uint32_t state_ = 0x2545F491u;
 };
 
+// Words a region test hands the bus at a time.
+constexpr uint32_t kRunWords = 64;
+
 // True when a word of region differs from expected.
 bool RegionDiffers(IoPtr<uint32_t> region, const uint32_t* expected, uint32_t words) {
-  for (uint32_t j = 0; j < words; ++j)
-    if (region[j] != expected[j]) return true;
-  return false;
+  return platform::RegFindDifference32(region.Address(), expected, words) != words;
 }
 
 void RegionLoad(IoPtr<uint32_t> region, const uint32_t* source, uint32_t words) {
-  for (uint32_t j = 0; j < words; ++j) region[j] = source[j];
+  platform::RegWriteBlock32(region.Address(), source, words);
 }
 
-void RegionClear(IoPtr<uint32_t> region, uint32_t words) {
-  for (uint32_t j = 0; j < words; ++j) region[j] = 0;
+// Word j of region set to j * factor.
+void RegionFill(IoPtr<uint32_t> region, uint32_t words, uint32_t factor) {
+  uint32_t run[kRunWords];
+  for (uint32_t j = 0; j < words; j += kRunWords) {
+    const uint32_t n = words - j < kRunWords ? words - j : kRunWords;
+    for (uint32_t i = 0; i < n; ++i) run[i] = (j + i) * factor;
+    RegionLoad(region + j, run, n);
+  }
 }
+
+// True when word j of region is not j * factor.
+bool RegionDiffersFromFill(IoPtr<uint32_t> region, uint32_t words, uint32_t factor) {
+  uint32_t run[kRunWords];
+  for (uint32_t j = 0; j < words; j += kRunWords) {
+    const uint32_t n = words - j < kRunWords ? words - j : kRunWords;
+    for (uint32_t i = 0; i < n; ++i) run[i] = (j + i) * factor;
+    if (RegionDiffers(region + j, run, n)) return true;
+  }
+  return false;
+}
+
+void RegionClear(IoPtr<uint32_t> region, uint32_t words) { RegionFill(region, words, 0); }
 
 }  // namespace
 
@@ -96,23 +117,12 @@ void NANDHardwareAPI::FPGATest_BRAM() {
   unsigned code = 0;
 
   for (uint32_t k = 0; k < kPasses && code == 0; ++k) {
-    for (uint32_t j = 0; j < kBufferWords; ++j) m_BRAM_A[j] = j * k;
-    if (second)
-      for (uint32_t j = 0; j < kBufferWords; ++j) m_BRAM_C[j] = j * (k + 1);
-    for (uint32_t j = 0; j < kBufferWords; ++j) {
-      if (m_BRAM_A[j] != j * k) {
-        code = 1;
-        break;
-      }
-    }
-    if (second && code == 0) {
-      for (uint32_t j = 0; j < kBufferWords; ++j) {
-        if (m_BRAM_C[j] != j * (k + 1)) {
-          code = 2;
-          break;
-        }
-      }
-    }
+    RegionFill(m_BRAM_A, kBufferWords, k);
+    if (second) RegionFill(m_BRAM_C, kBufferWords, k + 1);
+    if (RegionDiffersFromFill(m_BRAM_A, kBufferWords, k))
+      code = 1;
+    else if (second && RegionDiffersFromFill(m_BRAM_C, kBufferWords, k + 1))
+      code = 2;
   }
 
   TestRandom random;

@@ -47,6 +47,29 @@ void RegWrite32(uintptr_t addr, uint32_t value);
 // in one go, with the same effect and the same access count.
 void RegWriteBlock32(uintptr_t addr, const uint32_t* words, size_t count);
 
+// Reads of consecutive 32-bit registers or board memory against what they
+// should hold: exactly RegRead32(addr + 4 * k) for k = 0, 1, ... until one
+// differs from expected[k] or count reads are made. Returns that k, or
+// count when none differs; the reads made are k + 1 (or count). On the
+// target it is that loop; the stand-in may compare memory it holds in one
+// go, with the same result and the same access count.
+size_t RegFindDifference32(uintptr_t addr, const uint32_t* expected, size_t count);
+
+// A run of writes to one register (a data port taking a page unit after
+// unit): exactly RegWrite16(addr, values[k]) for k = 0 .. count - 1, in
+// that order, `count` bus accesses. On the target it is that loop; the
+// stand-in may hand the run to the register in one go, with the same
+// effect and the same access count.
+void RegWriteRepeat16(uintptr_t addr, const uint16_t* values, size_t count);
+
+// A run of write-then-read pairs (a compare value set, then the data port
+// read that compares against it): for k = 0 .. count - 1, exactly
+// RegWrite16(writeAddr, values[k]) followed by RegRead16(readAddr), in that
+// order, 2 * count bus accesses. Returns the reads ORed together. On the
+// target it is that loop; the stand-in may hand the run to the registers
+// in one go, with the same effect and the same access counts.
+uint16_t RegWriteReadPairs16(uintptr_t writeAddr, const uint16_t* values, uintptr_t readAddr, size_t count);
+
 // The processor's internal memory map register (IMMR); its upper 16 bits
 // are the base address of the internal registers. Reading has no effect.
 uint32_t ImmrRead();

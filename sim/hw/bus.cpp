@@ -77,6 +77,46 @@ void Bus::WriteBlock32(uintptr_t addr, const uint32_t* words, size_t count) {
   device->WriteBlock32(static_cast<uint32_t>(addr), words, count);
 }
 
+size_t Bus::FindDifference32(uintptr_t addr, const uint32_t* expected, size_t count) {
+  BusDevice* device = count != 0 ? Find(addr) : nullptr;
+  const uintptr_t last = addr + 4 * (count - 1);
+  if (device == nullptr || last < addr || last - last_.base >= last_.size) {
+    for (size_t k = 0; k < count; ++k)
+      if (Read(addr + 4 * k, 32) != expected[k]) return k;
+    return count;
+  }
+  const size_t k = device->FindDifference32(static_cast<uint32_t>(addr), expected, count);
+  reads_ += k < count ? k + 1 : count;
+  return k;
+}
+
+void Bus::WriteRepeat16(uintptr_t addr, const uint16_t* values, size_t count) {
+  BusDevice* device = count != 0 ? Find(addr) : nullptr;
+  if (device == nullptr) {
+    for (size_t k = 0; k < count; ++k) Write(addr, 16, values[k]);
+    return;
+  }
+  writes_ += count;
+  device->WriteRepeat16(static_cast<uint32_t>(addr), values, count);
+}
+
+uint16_t Bus::WriteReadPairs16(uintptr_t write_addr, const uint16_t* values, uintptr_t read_addr,
+                               size_t count) {
+  BusDevice* device = count != 0 ? Find(read_addr) : nullptr;
+  if (device == nullptr || Find(write_addr) != device) {
+    uint16_t ored = 0;
+    for (size_t k = 0; k < count; ++k) {
+      Write(write_addr, 16, values[k]);
+      ored = static_cast<uint16_t>(ored | Read(read_addr, 16));
+    }
+    return ored;
+  }
+  writes_ += count;
+  reads_ += count;
+  return device->WriteReadPairs16(static_cast<uint32_t>(write_addr), values, static_cast<uint32_t>(read_addr),
+                                  count);
+}
+
 uint32_t Bus::UnmappedRead(uintptr_t addr, unsigned width) {
   char text[80];
   std::snprintf(text, sizeof text, "read%u of unmapped address 0x%08llX", width,
@@ -104,6 +144,15 @@ void RegWrite16(uintptr_t addr, uint16_t value) { sim::Bus::Instance().Write(add
 void RegWrite32(uintptr_t addr, uint32_t value) { sim::Bus::Instance().Write(addr, 32, value); }
 void RegWriteBlock32(uintptr_t addr, const uint32_t* words, size_t count) {
   sim::Bus::Instance().WriteBlock32(addr, words, count);
+}
+size_t RegFindDifference32(uintptr_t addr, const uint32_t* expected, size_t count) {
+  return sim::Bus::Instance().FindDifference32(addr, expected, count);
+}
+void RegWriteRepeat16(uintptr_t addr, const uint16_t* values, size_t count) {
+  sim::Bus::Instance().WriteRepeat16(addr, values, count);
+}
+uint16_t RegWriteReadPairs16(uintptr_t writeAddr, const uint16_t* values, uintptr_t readAddr, size_t count) {
+  return sim::Bus::Instance().WriteReadPairs16(writeAddr, values, readAddr, count);
 }
 
 }  // namespace platform

@@ -25,6 +25,30 @@ class BusDevice {
   virtual void WriteBlock32(uint32_t addr, const uint32_t* words, size_t count) {
     for (size_t k = 0; k < count; ++k) Write(addr + 4 * static_cast<uint32_t>(k), 32, words[k]);
   }
+  // 32-bit reads at addr, addr + 4, ... until one differs from expected[k]
+  // (all inside the device's range): that k, or count.
+  virtual size_t FindDifference32(uint32_t addr, const uint32_t* expected, size_t count) {
+    for (size_t k = 0; k < count; ++k)
+      if (Read(addr + 4 * static_cast<uint32_t>(k), 32) != expected[k]) return k;
+    return count;
+  }
+  // `count` 16-bit writes at addr, in order; a register that takes them
+  // as a run may take them in one go.
+  virtual void WriteRepeat16(uint32_t addr, const uint16_t* values, size_t count) {
+    for (size_t k = 0; k < count; ++k) Write(addr, 16, values[k]);
+  }
+  // `count` pairs of a 16-bit write at write_addr and a 16-bit read at
+  // read_addr, in order; returns the reads ORed. A device that takes them
+  // as a run may take them in one go.
+  virtual uint16_t WriteReadPairs16(uint32_t write_addr, const uint16_t* values, uint32_t read_addr,
+                                    size_t count) {
+    uint16_t ored = 0;
+    for (size_t k = 0; k < count; ++k) {
+      Write(write_addr, 16, values[k]);
+      ored = static_cast<uint16_t>(ored | Read(read_addr, 16));
+    }
+    return ored;
+  }
 };
 
 class Bus {
@@ -40,6 +64,15 @@ class Bus {
   // `count` 32-bit writes at addr, addr + 4, ...: counted as `count`
   // writes, handed to the device as one block when it holds them all.
   void WriteBlock32(uintptr_t addr, const uint32_t* words, size_t count);
+  // Reads until one differs from expected: counted as the reads made,
+  // handed to the device as one run when it holds them all.
+  size_t FindDifference32(uintptr_t addr, const uint32_t* expected, size_t count);
+  // `count` 16-bit writes at addr: counted as `count` writes, handed to
+  // the device as one run.
+  void WriteRepeat16(uintptr_t addr, const uint16_t* values, size_t count);
+  // `count` write-read pairs: counted as `count` writes and `count` reads,
+  // handed to the device as one run when it holds both addresses.
+  uint16_t WriteReadPairs16(uintptr_t write_addr, const uint16_t* values, uintptr_t read_addr, size_t count);
 
   // Accesses made through the seam since the last reset.
   uint64_t ReadCount() const { return reads_; }

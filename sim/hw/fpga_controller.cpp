@@ -223,6 +223,7 @@ void FpgaController::MakePlan() {
     if (single_[n] == nullptr) single = false;
     ++plan.count;
   }
+  plan.single = single;
   plan.data_run = plan.cycle == Cycle::kData && !plan.per_dut && single;
   plan_ = plan;
 }
@@ -341,21 +342,71 @@ void FpgaController::BramWrite(uint32_t addr, unsigned width, uint32_t value) {
   }
 }
 
-void FpgaController::WriteBlock32(uint32_t addr, const uint32_t* words, size_t count) {
+uint32_t* FpgaController::BramRun(uint32_t addr, size_t count) {
   const uint32_t off = addr - addr::kFpgaBase;
   const uint32_t first = ((off - kBramOff) & (kBramBytes - 1)) / 4;
   const bool in_bram = off >= kBramOff && (off & 3u) == 0 && first + count <= kBramBytes / 4;
-  if (logging_ || !in_bram) {
+  return !logging_ && in_bram ? bram_.data() + first : nullptr;
+}
+
+void FpgaController::WriteBlock32(uint32_t addr, const uint32_t* words, size_t count) {
+  uint32_t* target = BramRun(addr, count);
+  if (target == nullptr) {
     BusDevice::WriteBlock32(addr, words, count);
     return;
   }
   bram_writes_ += count;
-  uint32_t* target = bram_.data() + first;
   if (faults_.stuck_low.empty() && faults_.stuck_high.empty()) {
     std::copy(words, words + count, target);
     return;
   }
   for (size_t k = 0; k < count; ++k) target[k] = Hold(addr + 4 * static_cast<uint32_t>(k), words[k]);
+}
+
+size_t FpgaController::FindDifference32(uint32_t addr, const uint32_t* expected, size_t count) {
+  const uint32_t* words = BramRun(addr, count);
+  if (words == nullptr) return BusDevice::FindDifference32(addr, expected, count);
+  return static_cast<size_t>(std::mismatch(words, words + count, expected).first - words);
+}
+
+void FpgaController::WriteRepeat16(uint32_t addr, const uint16_t* values, size_t count) {
+  if (logging_ || addr != addr::kGangDataPort || !Plan().data_run) {
+    BusDevice::WriteRepeat16(addr, values, count);
+    return;
+  }
+  gang_writes_ += count;
+  const GangPlan& plan = Plan();
+  for (unsigned k = 0; k < plan.count; ++k) ChipWriteData(plan.dut[k], values, static_cast<uint32_t>(count));
+}
+
+uint16_t FpgaController::WriteReadPairs16(uint32_t write_addr, const uint16_t* values, uint32_t read_addr,
+                                          size_t count) {
+  const bool compare_holds = faults_.stuck_low.count(addr::kComparePort) == 0 &&
+                             faults_.stuck_high.count(addr::kComparePort) == 0;
+  if (logging_ || count == 0 || write_addr != addr::kComparePort || read_addr != addr::kGangDataPort ||
+      !compare_holds || !Plan().single) {
+    return BusDevice::WriteReadPairs16(write_addr, values, read_addr, count);
+  }
+  gang_reads_ += count;
+  const GangPlan& plan = Plan();
+  const auto units = static_cast<uint32_t>(count);
+  const auto care = static_cast<uint16_t>(~compare_mask_);
+  read_units_.resize(units);
+  uint16_t flags = 0;
+  for (unsigned k = 0; k < plan.count; ++k) {
+    const unsigned n = plan.dut[k];
+    ChipReadData(n, read_units_.data(), units);
+    LatchSelector(kSelDutRead0 + n, read_units_[units - 1]);
+    uint16_t differ = 0;
+    if (plan.per_socket) {
+      for (uint32_t u = 0; u < units; ++u) differ = static_cast<uint16_t>(differ | (read_units_[u] ^ plan.own[k]));
+    } else {
+      for (uint32_t u = 0; u < units; ++u) differ = static_cast<uint16_t>(differ | (read_units_[u] ^ values[u]));
+    }
+    if ((differ & care) != 0) flags = static_cast<uint16_t>(flags | (1u << n));
+  }
+  compare_value_ = values[units - 1];
+  return flags;
 }
 
 uint32_t FpgaController::OtherRead(uint32_t addr, unsigned width) {

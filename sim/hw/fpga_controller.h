@@ -142,6 +142,16 @@ class FpgaController : public ProgrammerRegisters {
   // faults as in single writes); anything else, or any run while the
   // access log records, goes word by word.
   void WriteBlock32(uint32_t addr, const uint32_t* words, size_t count) override;
+  // Reads of block RAM words compared in one go, the same way.
+  size_t FindDifference32(uint32_t addr, const uint32_t* expected, size_t count) override;
+  // A run of gang data cycles of one value each goes DUT by DUT (the
+  // DUTs' cycles are independent); anything else, or any run while the
+  // access log records, goes write by write.
+  void WriteRepeat16(uint32_t addr, const uint16_t* values, size_t count) override;
+  // Compare values and gang data reads in pairs go DUT by DUT as well:
+  // each DUT's run of read cycles, then its units against the values.
+  uint16_t WriteReadPairs16(uint32_t write_addr, const uint16_t* values, uint32_t read_addr,
+                            size_t count) override;
 
  protected:
   uint32_t SelectorRead(uint32_t sel, unsigned width) override;
@@ -179,6 +189,7 @@ class FpgaController : public ProgrammerRegisters {
     bool per_dut = false;     // each DUT writes its own per-DUT data
     bool per_socket = false;  // each DUT compares with its own per-DUT data
     bool data_run = false;    // data cycles of one value, every DUT one die
+    bool single = false;      // every enabled DUT one die
     unsigned count = 0;       // enabled DUTs
     unsigned dut[4] = {};
     NandChip* chip[4] = {};   // the DUT's only die, else null
@@ -197,6 +208,9 @@ class FpgaController : public ProgrammerRegisters {
 
   uint32_t Hold(uint32_t addr, uint32_t value) const;
   uint32_t BramRead(uint32_t addr, unsigned width) const;
+  // The block RAM words a run of `count` 32-bit accesses at addr reaches,
+  // when it reaches nothing else and no access log records; else null.
+  uint32_t* BramRun(uint32_t addr, size_t count);
   void BramWrite(uint32_t addr, unsigned width, uint32_t value);
 
   // State machine (page_state_machine.cpp).

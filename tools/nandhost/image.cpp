@@ -48,9 +48,10 @@ void ImageFile::ReadBlocks(uint32_t first, uint32_t count, std::vector<uint8_t>&
 }
 
 void ImageFile::ReadAt(uint64_t offset, uint8_t* dst, size_t length) const {
-  std::memset(dst, 0xFF, length);
-  if (offset >= size_) return;
-  const size_t n = static_cast<size_t>(std::min<uint64_t>(size_ - offset, length));
+  const size_t n = offset < size_ ? static_cast<size_t>(std::min<uint64_t>(size_ - offset, length)) : 0;
+  // Past the end of the file: erased.
+  std::memset(dst + n, 0xFF, length - n);
+  if (n == 0) return;
   if (memory_) {
     std::memcpy(dst, bytes_.data() + offset, n);
     return;
