@@ -158,11 +158,7 @@ void BBMgr_MTK_FDM45::SetSpareAreaValues_Ver2(const unsigned char* data, unsigne
 }
 
 void BBMgr_MTK_FDM45::FreshSpare(unsigned char* buf, bool header, uint32_t value) {
-  if (m_Version == 2) {
-    SetSpareAreaValues_Ver2(buf, SpareOf(*this, buf), header, static_cast<int>(value));
-  } else {
-    SetSpareAreaValues(buf, SpareOf(*this, buf), header, static_cast<int>(value));
-  }
+  bbm::mtk::FreshSpare(*this, Layout(), m_Version == 2, buf, header, value);
 }
 
 namespace {

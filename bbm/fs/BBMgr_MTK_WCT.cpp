@@ -721,23 +721,11 @@ void BBMgr_MTK_WCT::SetSpareAreaValues_Ver2(const unsigned char* data, unsigned 
 }
 
 void BBMgr_MTK_WCT::FreshSpare(unsigned char* buf, bool header, uint32_t value) {
-  if (m_ECC_Version == 2) {
-    SetSpareAreaValues_Ver2(buf, SpareOf(*this, buf), header, static_cast<int>(value));
-  } else {
-    SetSpareAreaValues(buf, SpareOf(*this, buf), header, static_cast<int>(value));
-  }
+  bbm::mtk::FreshSpare(*this, Layout(), m_ECC_Version == 2, buf, header, value);
 }
-
-namespace {
-
-bbm::TablePageWriter MainOf(const BadBlockMgr& scheme, unsigned char* buf) {
-  return bbm::TablePageWriter(buf, scheme.m_mainarea_sz_bytes, bbm::TablePageWriter::Start::kKeep);
-}
-
-}  // namespace
 
 void BBMgr_MTK_WCT::MakeListHeaderPage(unsigned char* buf, int) {
-  bbm::TablePageWriter w = MainOf(*this, buf);
+  bbm::TablePageWriter w = MainWriter(*this, buf);
   WriteFotaHeader(w);
   CheckRewrite(*this, w);
 }
@@ -763,7 +751,7 @@ void BBMgr_MTK_WCT::MakeSpacePage(unsigned char* buf, int socket) {
     uimage[0] = Value(s, start);
     uimage[1] = Value(s, start + m_dwPartitionSize[n - 1] - 1);
   }
-  bbm::TablePageWriter w = MainOf(*this, buf);
+  bbm::TablePageWriter w = MainWriter(*this, buf);
   WritePartitionTable(w, count, records, UImage() ? uimage : nullptr);
   CheckRewrite(*this, w);
   FreshSpare(buf, false, 0);
@@ -796,7 +784,7 @@ void BBMgr_MTK_WCT::MakeListPage(unsigned char* buf, int socket) {
       repeated = records[k].value;
     }
   }
-  bbm::TablePageWriter w = MainOf(*this, buf);
+  bbm::TablePageWriter w = MainWriter(*this, buf);
   WriteRecords(w, records, count, 4);
   if (repeat) w.Le32(8, repeated);
   CheckRewrite(*this, w);
@@ -809,7 +797,7 @@ void BBMgr_MTK_WCT::MakeMappingTablePage(unsigned char* buf, int socket, int pag
   const uint32_t main = MainBytes();
   const uint64_t base = static_cast<uint64_t>(static_cast<uint32_t>(page)) * main;
   const uint32_t size = m_logical_remap_blk[region].mapping_table_size;
-  bbm::TablePageWriter w = MainOf(*this, buf);
+  bbm::TablePageWriter w = MainWriter(*this, buf);
   // A u16 at table byte t, only inside the table and this page.
   auto put = [&](uint64_t t, uint16_t v) {
     if (t + 2 <= size && t >= base && t + 2 <= base + main) {
@@ -833,7 +821,7 @@ bool BBMgr_MTK_WCT::ExHeaderPage(uint32_t s, uint32_t page, unsigned char* buf) 
   const uint32_t o = m_ex_addr % main;
   const uint32_t p1 = (m_ex_addr + kExHeaderBytes) / main;
   if (page != p0 && page != p1) return false;
-  bbm::TablePageWriter w = MainOf(*this, buf);
+  bbm::TablePageWriter w = MainWriter(*this, buf);
   if (p0 == p1) {
     w.Bytes(o, m_ExHeader[s], kExHeaderBytes);
   } else if (page == p0) {
@@ -863,7 +851,7 @@ bool BBMgr_MTK_WCT::BlockTablePage(uint32_t s, uint32_t block, uint32_t page, ui
   if (!BlockTableSpan(page, MainBytes() / 4, m_dwPartitionSize[found], shift, &lo, &n)) {
     return false;
   }
-  bbm::TablePageWriter w = MainOf(*this, buf);
+  bbm::TablePageWriter w = MainWriter(*this, buf);
   WriteBlockTable(w, *this, Values(s), block + 1 + lo, n);
   CheckRewrite(*this, w);
   FreshSpare(buf, false, 0);
@@ -935,7 +923,7 @@ bool BBMgr_MTK_WCT::Rewrite(uint32_t s, uint32_t block, uint32_t page,
   switch (kind) {
     case Kind::kBoot: {
       dbgprintf("blk == 0 &&  page_num == 0\n");
-      bbm::TablePageWriter w = MainOf(*this, buf);
+      bbm::TablePageWriter w = MainWriter(*this, buf);
       if (Mode() == 1) {
         uint32_t x = 0;
         for (uint32_t k = 0; k < kExHeaderBytes; k += 4) x ^= byteorder::LoadLe32(m_ExHeader[s] + k);
@@ -956,7 +944,7 @@ bool BBMgr_MTK_WCT::Rewrite(uint32_t s, uint32_t block, uint32_t page,
                            static_cast<unsigned char>(region));
       break;
     case Kind::kPattern: {
-      bbm::TablePageWriter w = MainOf(*this, buf);
+      bbm::TablePageWriter w = MainWriter(*this, buf);
       WriteRegionHeader(w, value);
       CheckRewrite(*this, w);
       FreshSpare(buf, true, value);

@@ -480,6 +480,16 @@ void SetSpareV2(const SpareLayout& layout, const unsigned char* data, unsigned c
   }
 }
 
+void FreshSpare(const BadBlockMgr& scheme, const SpareLayout& layout, bool version2,
+                unsigned char* buf, bool header, uint32_t value) {
+  unsigned char* spare = SpareOf(scheme, buf);
+  if (version2) {
+    SetSpareV2(layout, buf, spare, header);
+  } else {
+    SetSpareV1(layout, buf, spare, scheme.m_spare_sz_bytes, header, value);
+  }
+}
+
 // ---- the file-trans layout --------------------------------------------------
 
 uint32_t FindFsPartition(const uint32_t codeFlag[kPartitions]) {
@@ -532,10 +542,14 @@ void CheckSpareLayout(const BadBlockMgr& scheme, const SpareLayout& layout) {
   }
 }
 
+TablePageWriter MainWriter(const BadBlockMgr& scheme, unsigned char* buf) {
+  return TablePageWriter(buf, scheme.m_mainarea_sz_bytes, TablePageWriter::Start::kKeep);
+}
+
 TablePageWriter CopyForRewrite(const BadBlockMgr& scheme, const unsigned char* image,
                                unsigned char* buf) {
   std::memcpy(buf, image, scheme.m_page_sz_bytes);
-  return TablePageWriter(buf, scheme.m_mainarea_sz_bytes, TablePageWriter::Start::kKeep);
+  return MainWriter(scheme, buf);
 }
 
 void CheckRewrite(const BadBlockMgr& scheme, const TablePageWriter& page) {

@@ -230,6 +230,9 @@ void SetSpareV1(const SpareLayout& layout, const unsigned char* data, unsigned c
                 uint32_t spareBytes, bool header, uint32_t value);
 void SetSpareV2(const SpareLayout& layout, const unsigned char* data, unsigned char* spare,
                 bool header);
+// The fresh spare of a page buffer: version 2 when `version2`, else 1.
+void FreshSpare(const BadBlockMgr& scheme, const SpareLayout& layout, bool version2,
+                unsigned char* buf, bool header, uint32_t value);
 
 // ---- the file-trans layout (MTK File Trans format, MTK NAND FDM 4.5) -------
 
@@ -256,6 +259,8 @@ uint64_t AllocationTableOffset(const BadBlockMgr& scheme, const FsArea& fs);
 // 553 for pages smaller than the spare layout needs.
 void CheckSpareLayout(const BadBlockMgr& scheme, const SpareLayout& layout);
 
+// A writer over the main area of a page buffer that keeps its bytes.
+TablePageWriter MainWriter(const BadBlockMgr& scheme, unsigned char* buf);
 // A rewritten page: the image page copied into `buf`, and a writer over
 // its main area that keeps it.
 TablePageWriter CopyForRewrite(const BadBlockMgr& scheme, const unsigned char* image,

@@ -14,11 +14,7 @@
 
 class BBMgr_ICERA : public BadBlockMgr {
  public:
-  BBMgr_ICERA(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-              uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-              FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-              uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-              uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BadBlockMgr::BadBlockMgr;
 
   // Areas and partitions from the settings, their checks, buffers and host
   // flags. Errors 553 (and 32 without memory for the read-back table).

@@ -41,20 +41,6 @@ constexpr uint32_t kCountField = 68;
 
 }  // namespace
 
-ImxDpsScheme::ImxDpsScheme(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                           uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                           FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                           uint32_t die_image_start, uint32_t die_avail_end,
-                           uint32_t die_image_end, uint32_t whole_avail_max,
-                           uint32_t bb_mark_offset)
-    : BBMgr_Skip(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                 flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
-                 die_image_end, whole_avail_max, bb_mark_offset),
-      m_main_bytes(m_mainarea_sz_bytes),
-      m_spare_bytes(m_spare_sz_bytes),
-      m_page_bytes(m_main_bytes + m_spare_bytes),
-      m_block_bytes(m_page_bytes * m_pages_per_blk) {}
-
 ImxDpsScheme::~ImxDpsScheme() { bbm::PartitionMapsFree(*this, m_map); }
 
 void ImxDpsScheme::Fail(uint32_t code, const char* text, uint32_t line) const {

@@ -18,11 +18,7 @@
 
 class ImxDpsScheme : public BBMgr_Skip {
  public:
-  ImxDpsScheme(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-               uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-               FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-               uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-               uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BBMgr_Skip::BBMgr_Skip;
 
   // Geometry, maps, host flags, the image's structure and its entries.
   // Error 40 for another page geometry, a missing DPS signature or an entry
@@ -53,10 +49,10 @@ class ImxDpsScheme : public BBMgr_Skip {
   static constexpr uint32_t kCopies = 4;  // the last four logical blocks
   static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-  uint32_t m_main_bytes;
-  uint32_t m_spare_bytes;
-  uint32_t m_page_bytes;   // P
-  uint32_t m_block_bytes;  // P x pages per block
+  uint32_t m_main_bytes = m_mainarea_sz_bytes;
+  uint32_t m_spare_bytes = m_spare_sz_bytes;
+  uint32_t m_page_bytes = m_main_bytes + m_spare_bytes;    // P
+  uint32_t m_block_bytes = m_page_bytes * m_pages_per_blk;  // P x pages per block
   uint32_t* m_map[kSockets] = {nullptr, nullptr, nullptr, nullptr};
   uint32_t m_phys[kSockets] = {0, 0, 0, 0};
   DpsEntry m_dps_entry[kEntries] = {};

@@ -53,20 +53,6 @@ constexpr uint32_t kMgmtBlock2 = 65;
 
 }  // namespace
 
-Voicemate2Scheme::Voicemate2Scheme(uint32_t dev_blocks, uint32_t image_blocks,
-                                   uint32_t pages_per_blk, uint32_t blk_bad_max,
-                                   uint32_t page_size, uint32_t spare_size,
-                                   FlashProgAPI* flashapi_p, uint8_t dev_width,
-                                   uint32_t die_avail_start, uint32_t die_image_start,
-                                   uint32_t die_avail_end, uint32_t die_image_end,
-                                   uint32_t whole_avail_max, uint32_t bb_mark_offset)
-    : BBMgr_Skip(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                 flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
-                 die_image_end, whole_avail_max, bb_mark_offset),
-      m_main_bytes(m_page_size * m_dev_word_size),
-      m_spare_bytes(m_spare_size * m_dev_word_size),
-      m_page_bytes(m_main_bytes + m_spare_bytes) {}
-
 Voicemate2Scheme::~Voicemate2Scheme() {
   for (uint32_t s = 0; s < kSockets; ++s) HostFree(m_mgmt_page_p[s]);
 }

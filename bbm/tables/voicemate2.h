@@ -18,11 +18,7 @@
 
 class Voicemate2Scheme : public BBMgr_Skip {
  public:
-  Voicemate2Scheme(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                   uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                   FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                   uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                   uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BBMgr_Skip::BBMgr_Skip;
 
   // The layout's checks, the page buffers, the image blocks into the work
   // area, the program flag of block 65, then the base Initialize.
@@ -57,9 +53,9 @@ class Voicemate2Scheme : public BBMgr_Skip {
   uint32_t m_run_start[kSockets][kMaxRuns] = {};
   uint32_t m_group_pair[kSockets][kMaxGroups][2] = {};
   unsigned char* m_work_area_p = nullptr;
-  uint32_t m_main_bytes;
-  uint32_t m_spare_bytes;
-  uint32_t m_page_bytes;
+  uint32_t m_main_bytes = m_page_size * m_dev_word_size;
+  uint32_t m_spare_bytes = m_spare_size * m_dev_word_size;
+  uint32_t m_page_bytes = m_main_bytes + m_spare_bytes;
 
  protected:
   enum REGION_E : uint32_t {

@@ -143,6 +143,29 @@ TEST(MtkWct, Fmd5MapsCodeBlocksRegionsAndReplacements) {
   EXPECT_EQ(s.m_dwTableIndex[3][0], 0xFFFFFFFFu);
 }
 
+// A bad data block whose group runs out of reserved entries fails its
+// socket; a replacement that is bad itself takes the next one, and the
+// reserved entries it used are no longer open to the mapping table.
+TEST(MtkWct, Fmd5ReplacementSearchEnds) {
+  SchemeHarness h(Device(128));
+  BBMgr_MTK_WCT& s = CreateFmd5(h);
+  ASSERT_FALSE(h.PowerUp({{{22, 30, 20, 21}, {22, 30}, {}, {}}}));
+  ASSERT_EQ(h.SocketFails().size(), 2u);
+  EXPECT_EQ(h.SocketFails()[0].dutMask, 1u);
+  EXPECT_EQ(h.SocketFails()[1].dutMask, 2u);
+  const auto log = h.EventLog();
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "Found too many bad blocks on DUT4, no replacement for FS block 22 "),
+            log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "Found too many bad blocks on DUT3, Can not allocate FS remap block "),
+            log.end());
+  // Socket 1: entry 8 (block 30) is bad too, so block 22 ends on entry 10.
+  EXPECT_EQ(s.m_dwBlockMap[1][22], 20u);
+  EXPECT_EQ(s.m_records[1], 2u);
+  EXPECT_EQ(s.m_RemapRec[1][1].slot, 5u);
+}
+
 TEST(MtkWct, Fmd5Pages) {
   SchemeHarness h(Device(128));
   BBMgr_MTK_WCT& s = CreateFmd5(h);
