@@ -302,8 +302,16 @@ class Devices {
   }
 
   uint16_t Word(uint32_t socket, uint32_t block, uint32_t w) const {
+    return WordOf(Bad(socket, block), socket, w);
+  }
+  // The same in two steps, so a page's words need not look the list up
+  // each.
+  bool Bad(uint32_t socket, uint32_t block) const {
     const std::vector<uint32_t>& list = bad_[socket];
-    if (std::find(list.begin(), list.end(), block) != list.end()) return 0;
+    return std::find(list.begin(), list.end(), block) != list.end();
+  }
+  uint16_t WordOf(bool bad, uint32_t socket, uint32_t w) const {
+    if (bad) return 0;
     if ((programmed_ & (1u << socket)) == 0) return 0xFFFF;
     return content_[w % content_.size()];
   }
@@ -551,10 +559,15 @@ class Run {
         s.BB_MarkQueryPage(p, block, page, expected.data(), masks.data());
         // A socket's flag is set where its word differs from the expected
         // one in a bit the mask does not ignore.
+        bool bad[4];
+        for (uint32_t socket = 0; socket < 4; ++socket) bad[socket] = devices.Bad(socket, b);
         for (uint32_t w = 0; w < words; ++w) {
           uint16_t flags = 0;
-          for (uint32_t socket = 0; socket < 4; ++socket) {
-            if ((devices.Word(socket, b, w) ^ expected[w]) & ~masks[w]) flags |= 1u << socket;
+          if (masks[w] != 0xFFFF) {
+            for (uint32_t socket = 0; socket < 4; ++socket) {
+              const uint16_t word = devices.WordOf(bad[socket], socket, w);
+              if ((word ^ expected[w]) & ~masks[w]) flags |= 1u << socket;
+            }
           }
           results[w] = flags;
         }
