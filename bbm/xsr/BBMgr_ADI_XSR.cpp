@@ -30,7 +30,7 @@
 //   these        2-    erased
 //
 // 512-word pages as the other six-block schemes (xsr_layer.h). RBA blocks
-// erased in image mode, the second UPCB and LPCB erased.
+// erased, the second UPCB and LPCB erased.
 //
 // Spare values: 512 words, 8-bit: the small-page control spare (5 as 4);
 // 16-bit: FE at 5 and 21; larger: FF FF FF FF FF FE FF FF, then the
@@ -135,7 +135,7 @@ class BBMgr_ADI_XSR : public XsrScheme {
     if (CheckPageForm() == PageForm::kSmall) {
       ServeSixBlockSmallPage(d == kUpcb1, page, mode, data);
     } else if (page > 1) {
-      ServeErased(DATA_MODE_SCHEME, mode, data);
+      ServeErased(mode, data);
     } else {
       ServeComposed(LargeRecipe(d == kUpcb1, page), nullptr, mode, data);
     }

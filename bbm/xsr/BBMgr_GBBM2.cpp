@@ -70,7 +70,7 @@ class BBMgr_GBBM2 : public XsrScheme {
       return;
     }
     if (d == kSecondUpcb || page > 1) {
-      ServeErased(DATA_MODE_SCHEME, mode, data);
+      ServeErased(mode, data);
     } else if (d == kFirstUpcb) {
       ServeComposed(page == 0 ? HeaderRecipe(kUnlockedHeader) : MapRecipe(kUnlockedMap), nullptr,
                     mode, data);

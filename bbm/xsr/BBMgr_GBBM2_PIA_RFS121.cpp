@@ -14,15 +14,15 @@
 // twice in the 1024-byte main area, then the buffer's own spare):
 //
 //   block        512 words, 8-bit          512 words, 16-bit            1024 / 2048 words
-//   RBA 1, 2     E (image mode)            E (image mode)               E (image mode)
+//   RBA 1, 2     E                         E                            E
 //   first UPCB   0-1 "ULOCKPCH"; 2-3 E;    0 "ULOCKPCH" twice; 1 E;     0 "ULOCKPCH", "ULOCKPCH", E, E;
 //                4- unlocked map           2-3 unlocked map twice;      1 composed unlocked map; 2- E
-//                                          4- E (image mode)
+//                                          4- E
 //   second UPCB  E                         E                            E
 //   first LPCB   0-1 "LOCKPCHD";           0 "LOCKPCHD" twice;          0 "LOCKPCHD", "LOCKPCHD",
 //                2-3 "XSRPARTI";           1 "XSRPARTI" twice;          "XSRPARTI", "XSRPARTI";
 //                4- locked map             2-3 locked map twice;        1 composed locked map; 2- E
-//                                          4- E (image mode)
+//                                          4- E
 //   second LPCB  E                         E                            E
 //
 // Spare values: 512 words, 8-bit: the small-page control spare (the
@@ -120,7 +120,7 @@ class BBMgr_GBBM2_PIA_RFS121 : public XsrScheme {
         {kLockedHeader, kLockedHeader, kPartitionPage, kPartitionPage},
         0};
     if (page > 1) {
-      ServeErased(DATA_MODE_SCHEME, mode, data);
+      ServeErased(mode, data);
     } else if (page == 1) {
       ServeComposed(MapRecipe(upcb ? kUnlockedMap : kLockedMap), nullptr, mode, data);
     } else {

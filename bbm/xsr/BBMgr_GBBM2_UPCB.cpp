@@ -21,10 +21,10 @@
 //   LPCB               "LOCKPCHD"    the LPCB's image pages    locked-area map
 //
 //   1024, 2048 words   page 0                                    page 1        2 and up
-//   first UPCB         image page 0 of D under "ULOCKPCH"        unlocked map  E (image mode)
-//   second UPCB        image page 0 of D + 1 under "ULOCKPCH",   unlocked map  E (image mode)
+//   first UPCB         image page 0 of D under "ULOCKPCH"        unlocked map  E
+//   second UPCB        image page 0 of D + 1 under "ULOCKPCH",   unlocked map  E
 //                      its block fields naming the first UPCB
-//   LPCB               the LPCB's image page 0 under "LOCKPCHD"  locked map    E (image mode)
+//   LPCB               the LPCB's image page 0 under "LOCKPCHD"  locked map    E
 //
 // So each UPCB's header names the other UPCB: the header page names the
 // second, and the second UPCB's copy has bytes 10-11 and 522-523 (the block
@@ -89,7 +89,7 @@ class BBMgr_GBBM2_UPCB : public XsrScheme {
       return;
     }
     if (page > 1) {
-      ServeErased(DATA_MODE_IMAGE, mode, data);
+      ServeErased(mode, data);
       return;
     }
     if (page == 1) {

@@ -42,8 +42,8 @@
 // erased. 512-word pages: on an 8-bit bus the buffers themselves (first
 // UPCB 0-1 special_block 0, 4- 3; first LPCB 0-1 2, 2-3 1, 4- 4); on a
 // 16-bit bus each buffer with its sector twice (first UPCB 0: 0, 2-3: 3;
-// first LPCB 0: 2, 1: 1, 2-3: 4; pages 4 and up erased in image mode).
-// The RBA blocks are erased in image mode, the second LPCB erased.
+// first LPCB 0: 2, 1: 1, 2-3: 4; pages 4 and up erased).
+// The RBA blocks are erased, the second LPCB erased.
 //
 // Spare values: 512 words, 8-bit: the small-page control spare (5 and 6
 // as 4); 16-bit: FE at 5 and 21; larger: FF FF FF FF FF FE FF FF.
@@ -166,7 +166,7 @@ void Gbbm22Scheme::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
   if (CheckPageForm() == PageForm::kLarge) {
     LargePage(d, page, mode, data);
   } else if (d == kUpcb2) {
-    ServeErased(DATA_MODE_SCHEME, mode, data);
+    ServeErased(mode, data);
   } else {
     ServeSixBlockSmallPage(d == kUpcb1, page, mode, data);
   }
@@ -200,7 +200,7 @@ void Gbbm22Scheme::LargePage(uint32_t d, uint32_t page, DATA_MODE_E& mode, unsig
       kAll};
   const bool small = m_page_size == 1024;
   if (page > 1 || (small && d == kUpcb2)) {
-    ServeErased(DATA_MODE_SCHEME, mode, data);
+    ServeErased(mode, data);
   } else if (d == kLpcb1) {
     ServeComposed(page == 0 ? kLpcbHeader : kLpcbMap, nullptr, mode, data);
   } else if (page == 1) {

@@ -54,6 +54,10 @@
 // every page size the schemes accept; on a 2048-word 16-bit page they lie
 // inside the main area, and the page's own spare area stays erased.
 //
+// An erased page of a control block is always handed out as the scheme's
+// page (it is not part of the image window), also where a layout gives it
+// in image mode; the device receives the same bytes either way.
+//
 // On a 16-bit device, when the host answers 0 to WordByteOrderGet(8), every
 // finished page buffer (main and spare) has the two bytes of each 16-bit
 // pair exchanged, after its spare values are written; the tables above
@@ -576,8 +580,8 @@ void XsrScheme::ServeBuffer(uint32_t kind, DATA_MODE_E& mode, unsigned char* dat
   for (uint32_t s = 0; s < kSockets; ++s) data[s] = m_pages[kind][s];
 }
 
-void XsrScheme::ServeErased(DATA_MODE_E wanted, DATA_MODE_E& mode, unsigned char* data[4]) {
-  mode = wanted;
+void XsrScheme::ServeErased(DATA_MODE_E& mode, unsigned char* data[4]) {
+  mode = DATA_MODE_SCHEME;
   for (uint32_t s = 0; s < kSockets; ++s) data[s] = m_erased;
 }
 
@@ -644,7 +648,7 @@ void XsrScheme::SetThreeBlockLayout(const char* file) {
 bool XsrScheme::ServeThreeBlockSmallPage(uint32_t d, uint32_t page, DATA_MODE_E& mode,
                                          unsigned char* data[4]) {
   if (d == kSecondUpcb || (d == kFirstUpcb && (page == 2 || page == 3))) {
-    ServeErased(DATA_MODE_SCHEME, mode, data);
+    ServeErased(mode, data);
   } else if (page < 2) {
     ServeBuffer(d == kFirstUpcb ? kUnlockedHeader : kLockedHeader, mode, data);
   } else if (page >= 4) {
@@ -680,7 +684,7 @@ void XsrScheme::ServeSixBlockSmallPage(bool upcb, uint32_t page, DATA_MODE_E& mo
     } else if (page >= 4) {
       ServeBuffer(map, mode, data);
     } else if (upcb) {
-      ServeErased(DATA_MODE_SCHEME, mode, data);
+      ServeErased(mode, data);
     } else {
       ServeBuffer(kPartitionPage, mode, data);
     }
@@ -689,13 +693,13 @@ void XsrScheme::ServeSixBlockSmallPage(bool upcb, uint32_t page, DATA_MODE_E& mo
   if (page == 0) {
     ServeTwice(header, mode, data);
   } else if (page == 1 && upcb) {
-    ServeErased(DATA_MODE_SCHEME, mode, data);
+    ServeErased(mode, data);
   } else if (page == 1) {
     ServeTwice(kPartitionPage, mode, data);
   } else if (page < 4) {
     ServeTwice(map, mode, data);
   } else {
-    ServeErased(DATA_MODE_IMAGE, mode, data);
+    ServeErased(mode, data);
   }
 }
 
@@ -713,9 +717,9 @@ bool XsrScheme::ServeDataBlock(uint32_t block, uint32_t page, DATA_MODE_E& mode,
 bool XsrScheme::ServeSixBlockErased(uint32_t d, bool secondUpcb, DATA_MODE_E& mode,
                                     unsigned char* data[4]) {
   if (d == kRba1 || d == kRba2) {
-    ServeErased(DATA_MODE_IMAGE, mode, data);
+    ServeErased(mode, data);
   } else if (d == kLpcb2 || (secondUpcb && d == kUpcb2)) {
-    ServeErased(DATA_MODE_SCHEME, mode, data);
+    ServeErased(mode, data);
   } else {
     return false;
   }

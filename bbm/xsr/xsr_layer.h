@@ -242,7 +242,7 @@ class XsrScheme : public BadBlockMgr, private bbm::ReplacementRule {
   // 8-bit bus the buffers themselves (UPCB 0-1 header, 2-3 erased, 4- map;
   // LPCB 0-1 header, 2-3 partition page, 4- map), on a 16-bit bus each
   // with its sector twice (UPCB 0 header, 1 erased, 2-3 map; LPCB 0
-  // header, 1 partition page, 2-3 map; 4- erased in image mode).
+  // header, 1 partition page, 2-3 map; 4- erased).
   void ServeSixBlockSmallPage(bool upcb, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4]);
 
   // ---- serving pages ---------------------------------------------------------
@@ -252,8 +252,10 @@ class XsrScheme : public BadBlockMgr, private bbm::ReplacementRule {
   PageForm CheckPageForm() const;
   // Hands out one page buffer per socket (DATA_MODE_SCHEME).
   void ServeBuffer(uint32_t kind, DATA_MODE_E& mode, unsigned char* data[4]);
-  // The erased page for every socket in `mode`.
-  void ServeErased(DATA_MODE_E wanted, DATA_MODE_E& mode, unsigned char* data[4]);
+  // The erased page for every socket. It lies outside the image window, so
+  // it is always the scheme's page (DATA_MODE_SCHEME), also where a layout
+  // table gives an erased page in image mode: the device receives the same.
+  void ServeErased(DATA_MODE_E& mode, unsigned char* data[4]);
   // 16-bit small pages: the first main + spare bytes of the buffer with its
   // first sector repeated at 512, per socket.
   void ServeTwice(uint32_t kind, DATA_MODE_E& mode, unsigned char* data[4]);
@@ -267,7 +269,7 @@ class XsrScheme : public BadBlockMgr, private bbm::ReplacementRule {
   // image page. True when served; else *d is the control index.
   bool ServeDataBlock(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
                       ImagePageInfo& info, uint32_t* d);
-  // Six-block layout: the RBA blocks erased in image mode, the second LPCB
+  // Six-block layout: the RBA blocks erased, the second LPCB
   // (and, with `secondUpcb`, the second UPCB) erased. True when served.
   bool ServeSixBlockErased(uint32_t d, bool secondUpcb, DATA_MODE_E& mode, unsigned char* data[4]);
   // The logical block's control index d (40 past the control blocks).

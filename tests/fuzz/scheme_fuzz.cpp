@@ -38,8 +38,11 @@
 
 namespace {
 
+// The scheme ID of the running input, named in a finding.
+uint32_t g_runningId = 0;
+
 [[noreturn]] void Finding(const std::string& what) {
-  std::fprintf(stderr, "scheme fuzz finding: %s\n", what.c_str());
+  std::fprintf(stderr, "scheme fuzz finding (scheme %u): %s\n", g_runningId, what.c_str());
   std::fflush(stderr);
   std::abort();
 }
@@ -715,6 +718,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || BadBlockMgr::iNumBBQEntries == 0) return 0;
   const uint32_t id = RegisteredId(data[0] % BadBlockMgr::iNumBBQEntries);
+  g_runningId = id;
   FuzzedDataProvider in(data + 1, size - 1);
   const Shape& shape = kShapes[in.ConsumeIntegralInRange<size_t>(0, std::size(kShapes) - 1)];
   ++tally.runs[id].first;

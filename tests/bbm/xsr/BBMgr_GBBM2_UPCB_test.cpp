@@ -61,7 +61,7 @@ TEST(Gbbm2Upcb, LargePagesOverTheImage) {
       const PageData map = h.Page(9, 1, w);
       EXPECT_EQ(Bytes(map.data[1], 512), Bytes(s.PageBuffer(3, 1), 512));
       const PageData rest = h.Page(10, 5, w);
-      EXPECT_EQ(rest.mode, BadBlockMgr::DATA_MODE_IMAGE);
+      EXPECT_EQ(rest.mode, BadBlockMgr::DATA_MODE_SCHEME);
       EXPECT_EQ(rest.data[0], s.ErasedPage());
     }
   }

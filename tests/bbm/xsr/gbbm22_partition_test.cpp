@@ -99,7 +99,7 @@ TEST(GbbmPia, BlocksFlagsPagesAndSpare) {
                                     code[1], code[2], code[3], 0xFF, 0xFF, 0xFF, 0xFF}));
   }
   ImagePageInfo w = h.WholeImage();
-  EXPECT_EQ(h.Page(8, 3, w).mode, BadBlockMgr::DATA_MODE_IMAGE);  // RBA block
+  EXPECT_EQ(h.Page(8, 3, w).data[0], s.ErasedPage());  // RBA block: erased, the scheme's page
   EXPECT_EQ(h.Page(11, 0, w).data[0], s.ErasedPage());            // second UPCB
   const unsigned char* lpcb = h.Page(12, 0, w).data[1];
   EXPECT_EQ(Bytes(lpcb + 512, 512), Bytes(s.PageBuffer(2, 1), 512));
@@ -123,7 +123,7 @@ TEST(GbbmPia, SixteenBitSmallPagesTwice) {
   EXPECT_EQ(Bytes(p, 512), Bytes(s.PageBuffer(1, 0), 512));
   EXPECT_EQ(Bytes(p + 512, 512), Bytes(s.PageBuffer(1, 0), 512));
   EXPECT_EQ(Bytes(p + 1024, 32), Bytes(s.PageBuffer(1, 0) + 1024, 32));
-  EXPECT_EQ(h.Page(10, 4, w).mode, BadBlockMgr::DATA_MODE_IMAGE);
+  EXPECT_EQ(h.Page(10, 4, w).data[0], s.ErasedPage());
 }
 
 // ---- 95 and 112 ----------------------------------------------------------------
