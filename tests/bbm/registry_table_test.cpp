@@ -86,6 +86,7 @@ const Row kSchemeTable[] = {
     {169, "PAN No Map Config style", "BBMgr_PAN_No_Map_Config"},
     {172, "XSR with ADI solution", "BBMgr_ADI_XSR"},
     {173, "Generic MPF NFC_IMX_ECC & BBT", "BBMgr_GMPF_NFC_IMX_ECC_BBT"},
+    {174, "Motorola NAND", "BBMgr_Motorola_NAND"},
     {176, "Skip bad blocks MLC4", "BBMgr_Skip_MLC4"},
     {177, "Skip_MX51", "BBMgr_Skip_MX51"},
     {178, "MTK WCT/SE2/CS5 Style", "BBMgr_MTK_WCT"},

@@ -352,4 +352,55 @@ TEST(TablesRun, SamsungWinCeBbfiBlockOnEachDevice) {
   }
 }
 
+// The five table blocks of each socket in its highest good blocks: the
+// two-bit table (bus words, upper byte first) in the first three, the map
+// in the last two, each page 0 with its marker and zero byte, each table
+// page with its ECC pairs. The mark record tests the upper byte of spare
+// word 0 only (the zero byte is its lower half).
+TEST(TablesRun, MotorolaNandTableBlocksOnEachDevice) {
+  TempDir dir;
+  nandhost_test::WriteFile(dir.File("img"), TestImage(3, 0));
+  const json r = RunScheme(dir, {"--image", dir.File("img"), "--scheme", "174", "--feature",
+                                 "Special BB Mark Valid=1", "--feature", "Bad Block Mark Masks=2",
+                                 "--bad", "2:1",
+                                 "--bad", "3:2047", "--dump", dir.File("dump"), "program",
+                                 "verify"});
+  ExpectAllPassed(r);
+  const char* markers[5] = {"fN0i", "bB0t", "t1Bb", "bB0m", "m1Bb"};
+  struct Tables {
+    int skt;
+    uint32_t top;            // physical block of logical 2003
+    std::vector<uint32_t> bad;
+    int mapped;              // the one bad block with a map entry, or -1
+  } const sockets[] = {{1, 2047, {}, -1}, {2, 2047, {1}, 1}, {3, 2046, {2047}, -1}};
+  for (const Tables& t : sockets) {
+    for (uint32_t k = 0; k < 5; ++k) {
+      SCOPED_TRACE(testing::Message() << "socket " << t.skt << " table block " << k);
+      const std::string raw = ReadFile(BlockFile(dir.File("dump"), t.skt, t.top - k));
+      ASSERT_EQ(raw.size(), nandhost_test::kBlockBytes);
+      const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+      EXPECT_EQ(raw.substr(kPageBytes - 4, 4), markers[k]);
+      EXPECT_EQ(p[4096 + 1], 0x00);
+      for (uint32_t q = 0; q < 4; ++q) {
+        unsigned char e[3], f[3];
+        ECC_Hamming_3BYTE(p + 1024 * q, e, 2);
+        ECC_Hamming_3BYTE(p + 1024 * q + 512, f, 2);
+        const unsigned char six[6] = {e[1], e[0], f[0], e[2], f[2], f[1]};
+        EXPECT_TRUE(std::equal(six, six + 6, p + 4096 + 40 + 6 * q)) << q;
+      }
+      for (uint32_t b = 0; b < 2048 && k < 3; ++b) {
+        const bool bad = std::find(t.bad.begin(), t.bad.end(), b) != t.bad.end();
+        const uint16_t word = byteorder::LoadBe16(p + 2 * (b / 8));
+        ASSERT_EQ((word >> (2 * (b % 8))) & 3, bad ? 0 : 3) << b;
+      }
+      if (k >= 3) {
+        for (uint32_t b = 0; b < 2048; ++b) {
+          const uint32_t at = (b / 2048) * kPageBytes + 2 * (b % 2048);
+          ASSERT_EQ(byteorder::LoadBe16(p + at), static_cast<int>(b) == t.mapped ? 0 : 0xFFFF) << b;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
