@@ -17,8 +17,6 @@ void BBMgr_SkipRule::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) {
 
 uint32_t BBMgr_SkipRule::NumBlocksProgGet() { return SkipBlockCount(); }
 
-uint32_t BBMgr_SkipRule::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
 void BBMgr_SkipRule::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4], uint32_t startBlock) {
   SkipTranslateAll(logBlock, phys, startBlock);
 }

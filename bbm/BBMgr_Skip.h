@@ -21,8 +21,6 @@ class BBMgr_SkipRule : public BadBlockMgr {
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
   // min(m_image_blocks, m_dev_blocks - m_blk_bad_max), unsigned.
   uint32_t NumBlocksProgGet() override;
-  // NumBlocksProgGet through the object.
-  uint32_t NumBlocksReadGet() override;
   ~BBMgr_SkipRule() override;
 
   // The skip translation from a start block: per socket, the physical block

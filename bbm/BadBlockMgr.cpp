@@ -223,6 +223,8 @@ void BadBlockMgr::Initialize() {
 
 // ---- one-line defaults ------------------------------------------------
 
+uint32_t BadBlockMgr::NumBlocksReadGet() { return NumBlocksProgGet(); }
+
 uint32_t BadBlockMgr::NumWordsProgPerPageGet(uint32_t, uint32_t) {
   return m_page_size + (m_prog_spare != 0 ? m_spare_size : 0);
 }

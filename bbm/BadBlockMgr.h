@@ -134,8 +134,8 @@ class BadBlockMgr {
   virtual void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) = 0;
   // Logical blocks that erase, blank check and program cover.
   virtual uint32_t NumBlocksProgGet() = 0;
-  // Logical blocks that read covers.
-  virtual uint32_t NumBlocksReadGet() = 0;
+  // Logical blocks that read covers: NumBlocksProgGet through the object.
+  virtual uint32_t NumBlocksReadGet();
   // Bus words programmed and verified per page: main (+ spare when m_prog_spare).
   virtual uint32_t NumWordsProgPerPageGet(uint32_t block, uint32_t page);
   // Bus words read per page: NumWordsProgPerPageGet through the object.

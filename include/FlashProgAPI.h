@@ -69,10 +69,7 @@ class FlashProgAPI : public ProgAPI {
   // Information text by index, valid until the next call; 18 is the image
   // size in decimal.
   virtual const char* HostInfoTextGet(uint32_t index) = 0;                           // 17
-  // Asked only with 8, and only tested for zero: non-zero when 16-bit words
-  // are in bus byte order (the engine then takes the upper byte of a 16-bit
-  // bad-block mark); zero makes the schemes exchange the bytes of the pages
-  // they build. The later scheme descriptions call it `WordByteOrderGet`.
+  // Asked only with 8 (WordByteOrderGet below) and only tested for zero.
   virtual uint32_t HostBufferGet(uint32_t selector) = 0;                             // 18
   // Base address of the single-socket register block.
   virtual uintptr_t SingleSocketBaseGet() = 0;                                       // 19
@@ -155,6 +152,13 @@ class FlashProgAPI : public ProgAPI {
   virtual void Slot61Reserved() {}                                                   // 61
   // Makes the marks set since the last commit take effect.
   virtual void BlockFlagsCommit() = 0;                                               // 62
+
+  // The host's word byte order (slot 18 asked with 8): non-zero when 16-bit
+  // words are in bus byte order (the engine then takes the upper byte of a
+  // 16-bit bad-block mark); zero makes the schemes exchange the bytes of the
+  // pages they build.
+  uint32_t WordByteOrderGet() { return HostBufferGet(kWordByteOrderSelector); }
+  static constexpr uint32_t kWordByteOrderSelector = 8;
 
  protected:
   FlashProgAPI() = default;

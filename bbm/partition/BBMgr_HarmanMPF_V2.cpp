@@ -5,8 +5,10 @@
 // the pages of image data: its data blocks but the last are programmed in
 // full, the last (start + length - 1) only in its pages below
 // V - (length - 1) x pages per block; the rest of that block gets null data
-// pointers, so the engine leaves those pages unprogrammed. A count that does
-// not fall inside the partition's last data block is refused with 553.
+// pointers, so the engine leaves those pages unprogrammed. A count of all
+// the partition's pages or more programs its last block in full; a count
+// below the pages of the blocks before the last would wrap that
+// subtraction and is refused with 553.
 #include <cstdio>
 
 #include "LM_Phapi.h"
@@ -60,11 +62,11 @@ class BBMgr_HarmanMPF_V2 : public BBMgr_QmpFamily {
       char name[48];
       snprintf(name, sizeof name, "QMP Partition %d validpagecnt", static_cast<int>(p + 1));
       SFValueGetPrivate(name, &m_part_valid_pages[p], __LINE__, __FILE__);
-      // The count must end in the last data block: at least the pages of
-      // the blocks before it, at most the pages of all data blocks.
+      // At least the pages of the blocks before the last data block, so
+      // that the pages left for that block do not wrap; a larger count
+      // than the partition holds programs the whole last block.
       const uint64_t before = static_cast<uint64_t>(m_part_length[p] - 1) * m_pages_per_blk;
-      const uint64_t all = static_cast<uint64_t>(m_part_length[p]) * m_pages_per_blk;
-      if (m_part_length[p] != 0 && (m_part_valid_pages[p] < before || m_part_valid_pages[p] > all)) {
+      if (m_part_length[p] != 0 && m_part_valid_pages[p] < before) {
         char text[80];
         snprintf(text, sizeof text, "%s is out of range.", name);
         RaiseError(LM_ERR_CONFIG, text);

@@ -10,15 +10,7 @@
 
 class BBMgr_SkipMPF_MLC : public BBMgr_QmpFamily {
  public:
-  BBMgr_SkipMPF_MLC(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                    uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                    FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                    uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                    uint32_t whole_avail_max, uint32_t bb_mark_offset)
-      : BBMgr_QmpFamily(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size,
-                        spare_size, flashapi_p, dev_width, die_avail_start, die_image_start,
-                        die_avail_end, die_image_end, whole_avail_max, bb_mark_offset),
-        m_blank_page(bbm::BlankPageNew(*this)) {}
+  using BBMgr_QmpFamily::BBMgr_QmpFamily;
 
   void Initialize() override {
     InitializeGapWalk(bbm::PARTITION_KEYS_QMP, kUserCodes64);
@@ -35,7 +27,7 @@ class BBMgr_SkipMPF_MLC : public BBMgr_QmpFamily {
     delete[] m_blank_page;
   }
 
-  unsigned char* m_blank_page;  // heap, m_page_sz_bytes bytes of 0xFF
+  unsigned char* m_blank_page = bbm::BlankPageNew(*this);  // heap, m_page_sz_bytes bytes of 0xFF
 };
 
 namespace {

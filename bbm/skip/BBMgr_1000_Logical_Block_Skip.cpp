@@ -49,8 +49,6 @@ uint32_t BBMgr_1000_Logical_Block_Skip::NumBlocksProgGet() {
   return m_image_blocks < usable ? m_image_blocks : usable;
 }
 
-uint32_t BBMgr_1000_Logical_Block_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
 bool BBMgr_1000_Logical_Block_Skip::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   return ZoneLimitCheck(kZoneBadLimit, "Too many bad blocks in DUT%d (Zone %d: %d blks)");

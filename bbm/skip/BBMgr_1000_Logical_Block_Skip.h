@@ -23,7 +23,6 @@ class BBMgr_1000_Logical_Block_Skip : public BBMgr_ZoneSkip {
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
   // min(image blocks, device blocks - 24 per zone + 1).
   uint32_t NumBlocksProgGet() override;
-  uint32_t NumBlocksReadGet() override;
   bool BadBlocksReadNotify() override;
   ~BBMgr_1000_Logical_Block_Skip() override;
 };

@@ -19,8 +19,6 @@ uint32_t BBMgr_2_1000_LogBlock_Skip::NumBlocksProgGet() {
   return m_image_blocks < usable ? m_image_blocks : usable;
 }
 
-uint32_t BBMgr_2_1000_LogBlock_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
 // The base checks, then the zone limit: a zone has room for 24 bad blocks.
 bool BBMgr_2_1000_LogBlock_Skip::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;

@@ -17,7 +17,6 @@ class BBMgr_2_1000_LogBlock_Skip : public BBMgr_ZoneSkip {
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
   // min(image blocks, device blocks - 24 per zone).
   uint32_t NumBlocksProgGet() override;
-  uint32_t NumBlocksReadGet() override;
   bool BadBlocksReadNotify() override;
   ~BBMgr_2_1000_LogBlock_Skip() override;
 };

@@ -29,8 +29,6 @@ uint32_t BBMgr_Block0OnlyType::NumBlocksProgGet() {
   return m_image_blocks < m_dev_blocks ? m_image_blocks : m_dev_blocks;
 }
 
-uint32_t BBMgr_Block0OnlyType::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
 bool BBMgr_Block0OnlyType::BadBlocksReadNotify() { return BadBlockMgr::BadBlocksReadNotify(); }
 
 namespace {

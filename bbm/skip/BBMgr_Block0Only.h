@@ -19,7 +19,6 @@ class BBMgr_Block0OnlyType : public BBMgr_Skip {
   void Initialize() override;
   // min(m_image_blocks, m_dev_blocks): no reserve for bad blocks.
   uint32_t NumBlocksProgGet() override;
-  uint32_t NumBlocksReadGet() override;
   bool BadBlocksReadNotify() override;
   ~BBMgr_Block0OnlyType() override;
 };

@@ -36,12 +36,6 @@ void BBMgr_EMP_SDKR2A::Initialize() {
   for (uint32_t k = 0; k < kMarkRecordBytes / 2; ++k) m_special_bb_mark[k] = kMarkRecord[k];
 }
 
-void BBMgr_EMP_SDKR2A::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
-                                   unsigned char* data[4], ImagePageInfo& info) {
-  mode = DATA_MODE_IMAGE;
-  BadBlockMgr::PageDataGet(block, page, mode, data, info);
-}
-
 bool BBMgr_EMP_SDKR2A::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   bool result = false;

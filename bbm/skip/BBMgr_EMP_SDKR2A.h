@@ -13,8 +13,6 @@ class BBMgr_EMP_SDKR2A : public BBMgr_SkipRule {
 
   // Base Initialize, then the mark record (kept when it exists). Errors 553.
   void Initialize() override;
-  void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
-                   ImagePageInfo& info) override;
   // Base checks; then every socket with block 0 or 1 listed bad is failed.
   bool BadBlocksReadNotify() override;
   bool HasSpecialBBmark() override;

@@ -80,8 +80,6 @@ uint32_t BBMgr_PhoenixSkipType::NumBlocksProgGet() {
   return m_dev_blocks < m_image_blocks ? m_dev_blocks : m_image_blocks;
 }
 
-uint32_t BBMgr_PhoenixSkipType::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
 bool BBMgr_PhoenixSkipType::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   // Partition 1's logical blocks begin below its first physical block: the

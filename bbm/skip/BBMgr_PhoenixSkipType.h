@@ -30,7 +30,6 @@ class BBMgr_PhoenixSkipType : public BBMgr_Skip {
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
   // min(m_dev_blocks, m_image_blocks).
   uint32_t NumBlocksProgGet() override;
-  uint32_t NumBlocksReadGet() override;
   // Base checks; then per socket the partition limits and the maps.
   bool BadBlocksReadNotify() override;
   ~BBMgr_PhoenixSkipType() override;

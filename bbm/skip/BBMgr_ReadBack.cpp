@@ -174,8 +174,6 @@ uint32_t BBMgr_ReadBack::NumBlocksProgGet() {
   return m_move_read_blocks ? m_read_total : Min(m_image_blocks, m_dev_blocks);
 }
 
-uint32_t BBMgr_ReadBack::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
 void BBMgr_ReadBack::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                                  unsigned char* data[4], ImagePageInfo& info) {
   mode = DATA_MODE_IMAGE;

@@ -25,7 +25,6 @@ class BBMgr_ReadBack : public BadBlockMgr {
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
   // The read total when moving, else min(m_image_blocks, m_dev_blocks).
   uint32_t NumBlocksProgGet() override;
-  uint32_t NumBlocksReadGet() override;
   // The PageDataGetRead pointer (null included) for all four sockets.
   void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
                    ImagePageInfo& info) override;

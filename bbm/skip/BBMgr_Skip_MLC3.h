@@ -5,20 +5,17 @@
 // socket. Reading it goes on as for any other page.
 #pragma once
 
+#include "bbm/common/blank_page.h"
 #include "bbm/skip/skip_common.h"
 
 class BBMgr_Skip_MLC3 : public BBMgr_SkipRule {
  public:
-  BBMgr_Skip_MLC3(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                  uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                  FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                  uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                  uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BBMgr_SkipRule::BBMgr_SkipRule;
 
   void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
                    ImagePageInfo& info) override;
   ~BBMgr_Skip_MLC3() override;
 
   // One erased page (m_page_sz_bytes bytes of 0xFF), the pattern of a blank page.
-  unsigned char* m_blank_page;
+  unsigned char* m_blank_page = bbm::BlankPageNew(*this);
 };

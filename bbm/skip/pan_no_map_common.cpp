@@ -123,8 +123,6 @@ uint32_t BBMgr_PanNoMapCommon::NumBlocksProgGet() {
   return m_image_blocks < programmed ? m_image_blocks : programmed;
 }
 
-uint32_t BBMgr_PanNoMapCommon::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
 bool BBMgr_PanNoMapCommon::BadBlocksReadNotify() {
   bool result = BadBlockMgr::BadBlocksReadNotify();
   for (uint32_t s = 0; s < kSockets; ++s) {

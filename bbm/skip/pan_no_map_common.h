@@ -51,7 +51,6 @@ class BBMgr_PanNoMapCommon : public BadBlockMgr {
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
   // min(m_image_blocks, N - A).
   uint32_t NumBlocksProgGet() override;
-  uint32_t NumBlocksReadGet() override;
   // Base checks, the scheme's limit per socket (event-log line and socket
   // failure), then the maps; error 40 when a replacement is missing.
   bool BadBlocksReadNotify() override;

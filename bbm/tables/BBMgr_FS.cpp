@@ -15,7 +15,7 @@
 //   8 + 4n .. P - 1    FF, spare area included
 //
 // Both 16-bit values are stored high byte first when the device is 16-bit
-// and the host's word byte order (HostBufferGet(8)) answers 0, low byte
+// and the host's word byte order (WordByteOrderGet()) answers 0, low byte
 // first otherwise; the host is asked once per entry.
 #include "bbm/tables/BBMgr_FS.h"
 
@@ -30,7 +30,6 @@
 namespace {
 constexpr uint32_t kMapStart = 8;
 constexpr uint32_t kEntryBytes = 4;
-constexpr uint32_t kWordByteOrderQuery = 8;
 }  // namespace
 
 BBMgrFS::~BBMgrFS() {
@@ -135,7 +134,7 @@ void BBMgrFS::BuildMapPage(uint32_t s) {
     const uint32_t at = kMapStart + kEntryBytes * j;
     if (at + kEntryBytes > m_map_page_size) break;
     const bool highFirst =
-        m_dev_word_size == 2 && m_flashapi_p->HostBufferGet(kWordByteOrderQuery) == 0;
+        m_dev_word_size == 2 && m_flashapi_p->WordByteOrderGet() == 0;
     const uint16_t bad = static_cast<uint16_t>(list[j].blk);
     const uint16_t replacement = static_cast<uint16_t>(list[j].info);
     if (highFirst) {

@@ -146,7 +146,10 @@ void BBMgr_ICERA::ComputeReserves() {
     }
   }
   const uint64_t used = m_dwNumHeaderCpy + static_cast<uint64_t>(m_dwBootCodeBlocks) * m_dwBootCodeCopies;
-  if (m_dwImageFSStartBlock < used) RaiseError(LM_ERR_CONFIG, "Filesystem start block error");
+  // A start past the device would flag blocks that are not there.
+  if (m_dwImageFSStartBlock < used || m_dwImageFSStartBlock > m_dev_blocks) {
+    RaiseError(LM_ERR_CONFIG, "Filesystem start block error");
+  }
   m_dwMaxBBInBootArea = m_dwImageFSStartBlock - static_cast<uint32_t>(used);
 }
 

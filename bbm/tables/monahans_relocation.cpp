@@ -153,8 +153,6 @@ uint32_t MonahansRelocation::NumBlocksProgGet() {
   return m_image_blocks < avail ? m_image_blocks : avail;
 }
 
-uint32_t MonahansRelocation::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
 bool MonahansRelocation::BadBlocksReadNotify() {
   if (BadBlockMgr::BadBlocksReadNotify()) return true;
   bool result = false;

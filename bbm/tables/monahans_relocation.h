@@ -26,8 +26,6 @@ class MonahansRelocation : public BadBlockMgr {
   void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
   // min(m_image_blocks, m_dev_blocks - R).
   uint32_t NumBlocksProgGet() override;
-  // NumBlocksProgGet through the object.
-  uint32_t NumBlocksReadGet() override;
   // The image; the last page of block 0 is the socket's table page, and
   // with force fill the 23 pages before it carry no data. Error 40 past
   // the programmed blocks or pages.

@@ -553,7 +553,7 @@ void XsrScheme::MarkerSpare(unsigned char* spare) {
 }
 
 bool XsrScheme::ExchangePairs() {
-  return m_dev_word_size == 2 && m_flashapi_p->HostBufferGet(8) == 0;
+  return m_dev_word_size == 2 && m_flashapi_p->WordByteOrderGet() == 0;
 }
 
 // ---- serving pages ------------------------------------------------------------------

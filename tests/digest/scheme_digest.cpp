@@ -52,10 +52,14 @@ uint64_t Fnv(const std::string& bytes, uint64_t h = 0xCBF29CE484222325ull) {
   return h;
 }
 
-// The run folder's name replaced, so that texts naming files compare.
+// The run folder's name and build times ("Dec 31 2026 17:59:01", which
+// schemes log as they start) replaced, so that texts compare across runs
+// and builds.
 std::string Neutral(std::string text, const std::string& dir) {
-  for (size_t at; (at = text.find(dir)) != std::string::npos;) text.replace(at, dir.size(), "DIR");
-  return text;
+  static const std::regex kBuildTime("[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+  if (!dir.empty())
+    for (size_t at; (at = text.find(dir)) != std::string::npos;) text.replace(at, dir.size(), "DIR");
+  return std::regex_replace(text, kBuildTime, "BUILD-TIME");
 }
 
 // The report without the raised error's source line.
@@ -152,7 +156,7 @@ std::string DigestLine(const Job& job) {
                 "%u.%u %-8s exit=%d dumps=%016" PRIx64 " report=%016" PRIx64 " log=%016" PRIx64
                 " out=%016" PRIx64 " dtor=%016" PRIx64 " bus=%s\n",
                 job.row->id, job.row->index, job.fpga, status, TreeHash(dir.File("dump")),
-                Fnv(ReportText(dir.File("report.json"), d)), Fnv(ReadFile(dir.File("log.txt"))),
+                Fnv(ReportText(dir.File("report.json"), d)), Fnv(Neutral(ReadFile(dir.File("log.txt")), d)),
                 Fnv(OutputText(ReadFile(dir.File("stdout")), ReadFile(dir.File("stderr")), d)),
                 Fnv(DestructorText(ReadFile(dir.File("stderr")))),
                 ReadFile(dir.File("counts")).c_str());

@@ -116,6 +116,8 @@ TEST(NandhostOptions, MalformedInputIsOneClearError) {
       {{"--read-skt", "0", "erase"}, "bad socket '0' in --read-skt (1 to 4)"},
       {{"--host-op", "x", "erase"}, "bad number 'x' in --host-op"},
       {{"--bad-marks", "all", "erase"}, "spare or unit"},
+      {{"--fpga", "", "erase"}, "bad --fpga ''"},
+      {{"--range", "", "erase"}, "bad --range ''"},
   };
   for (const auto& c : cases) {
     const std::string error = ParseError(c.args);
@@ -152,13 +154,14 @@ TEST(NandhostReport, HasExactlyTheDocumentedKeys) {
   for (const auto& [k, v] : j.items()) keys.push_back(k);
   std::sort(keys.begin(), keys.end());
   EXPECT_EQ(keys, (std::vector<std::string>{"error", "event_log", "host_violations", "operations", "scheme",
-                                            "socket_failures", "sockets"}));
+                                            "socket_failures", "sockets", "tool_failure"}));
   std::vector<std::string> socketKeys;
   const auto ordered = nlohmann::ordered_json::parse(ReportJson(r));
   for (const auto& [k, v] : ordered["sockets"][0].items()) socketKeys.push_back(k);
   EXPECT_EQ(socketKeys,
             (std::vector<std::string>{"skt", "populated", "failed", "factory_bad", "bad_blocks", "placement"}));
   EXPECT_TRUE(j["error"].is_null());
+  EXPECT_TRUE(j["tool_failure"].is_null());
   EXPECT_EQ(j["scheme"]["name"], "Skip Bad Blocks");
   EXPECT_EQ(j["socket_failures"][0]["address"], 20488);
   EXPECT_EQ(j["sockets"][0]["placement"]["10"], 12);

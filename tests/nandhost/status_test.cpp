@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -123,6 +125,49 @@ TEST(NandhostOutputs, NoOutputCanBeAnInputOrUnwritable) {
     EXPECT_TRUE(ReadFile(img) == std::string(image.begin(), image.end())) << c.args[0];
     EXPECT_EQ(ReadFile(dir.File("f.txt")), features) << c.args[0];
   }
+}
+
+// Saving after the run fails: one block file of socket 1 (a directory
+// stands in its way), or the event log. Every other socket is still
+// saved, and the report, written last, names the failure.
+TEST(NandhostOutputs, ASaveThatFailsAfterTheRunIsInTheReportAndTheRestIsSaved) {
+  TempDir dir;
+  nandhost_test::WriteFile(dir.File("img"), TestImage(1, 3));
+  std::filesystem::create_directories(dir.File("blocked/skt1/block-0000.bin/in-the-way"));
+  const struct {
+    const char* dump;
+    const char* log;
+    const char* names;
+    int firstSaved;
+  } cases[] = {{"blocked", "", "block-0000.bin", 2}, {"clear", "/dev/full", "/dev/full", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names);
+    std::vector<std::string> args = {"--image", dir.File("img"), "--dump", dir.File(c.dump), "--report",
+                                     dir.File("r.json"), "--quiet", "program"};
+    if (*c.log != '\0') args.insert(args.end(), {"--log", c.log});
+    const auto run = RunNandhost(Args(args));
+    EXPECT_EQ(run.status, 102) << run.err;
+    const json r = json::parse(ReadFile(dir.File("r.json")));
+    ASSERT_TRUE(r["tool_failure"].is_string()) << r["tool_failure"];
+    const std::string failure = r["tool_failure"];
+    EXPECT_NE(failure.find(c.names), std::string::npos) << failure;
+    EXPECT_NE(run.err.find(failure), std::string::npos) << run.err;
+    for (int skt = c.firstSaved; skt <= 4; ++skt)
+      EXPECT_TRUE(std::filesystem::exists(dir.File(std::string(c.dump) + "/skt" + std::to_string(skt) +
+                                                   "/block-0000.bin")))
+          << skt;
+  }
+}
+
+// A device file must be a regular file: a FIFO would block the run.
+TEST(NandhostOutputs, ADeviceFileThatIsNotARegularFileIsAUsageError) {
+  TempDir dir;
+  nandhost_test::WriteFile(dir.File("img"), TestImage(1, 3));
+  std::filesystem::create_directories(dir.File("dev/skt2"));
+  ASSERT_EQ(mkfifo(dir.File("dev/skt2/block-0001.bin").c_str(), 0600), 0);
+  const auto run = RunNandhost(Args({"--image", dir.File("img"), "--devices", dir.File("dev"), "--quiet", "verify"}));
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("is not a regular file"), std::string::npos) << run.err;
 }
 
 // Mode5's table page is logical block 2008. The module verifies it unless

@@ -48,6 +48,8 @@ void LoadDevices(const std::string& dir, const std::vector<int>& sockets, const 
       if (!ParseBlockFileName(name, block)) continue;
       const std::string where = entry.path().string();
       if (block >= geo.blocks) throw UsageError("device file '" + where + "' names a block beyond the device");
+      // A FIFO or device node would block the run or never end.
+      if (!entry.is_regular_file()) throw UsageError("device file '" + where + "' is not a regular file");
       std::ifstream in(entry.path(), std::ios::binary);
       bytes.assign(geo.BlockBytes(), 0);
       if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
@@ -60,12 +62,17 @@ void LoadDevices(const std::string& dir, const std::vector<int>& sockets, const 
 
 void SaveDevices(const std::string& dir, const std::vector<int>& sockets, const Geometry& geo,
                  const BlockStore& store) {
+  // Every block that can be saved is; the first failure is thrown at the end.
+  std::string failure;
   std::vector<uint8_t> bytes;
   for (int skt : sockets) {
     const fs::path sdir = SocketDir(dir, skt);
     std::error_code ec;
     fs::create_directories(sdir, ec);
-    if (ec) throw UsageError("cannot create '" + sdir.string() + "'");
+    if (ec) {
+      if (failure.empty()) failure = "cannot create '" + sdir.string() + "'";
+      continue;
+    }
     for (uint32_t b = 0; b < geo.blocks; ++b) {
       const fs::path file = sdir / BlockFileName(b);
       if (store.BlockErased(skt, b)) {
@@ -75,9 +82,10 @@ void SaveDevices(const std::string& dir, const std::vector<int>& sockets, const 
       store.BlockRead(skt, b, bytes);
       std::ofstream out(file, std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-      if (!out) throw UsageError("cannot write '" + file.string() + "'");
+      if (!out && failure.empty()) failure = "cannot write '" + file.string() + "'";
     }
   }
+  if (!failure.empty()) throw UsageError(failure);
 }
 
 }  // namespace nandhost

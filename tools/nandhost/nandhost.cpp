@@ -177,14 +177,19 @@ int Main(int argc, const char* const* argv) {
       status = RunSession(plan, progress, report);
     }
 
-    std::string toolFailure = report.toolFailure;
+    // The log first, so that the report carries a failure to write it.
     try {
-      if (!o.report.empty()) WriteText(o.report, ReportJson(report));
       if (!o.log.empty()) {
         std::string text;
         for (const auto& line : report.eventLog) text += line + "\n";
         WriteText(o.log, text);
       }
+    } catch (const ToolError& e) {
+      if (report.toolFailure.empty()) report.toolFailure = e.what();
+    }
+    std::string toolFailure = report.toolFailure;
+    try {
+      if (!o.report.empty()) WriteText(o.report, ReportJson(report));
     } catch (const ToolError& e) {
       if (toolFailure.empty()) toolFailure = e.what();
     }

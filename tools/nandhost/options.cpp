@@ -309,7 +309,7 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv) {
     list.erase(std::unique(list.begin(), list.end()), list.end());
   }
   for (const auto& f : faults) o.faults.push_back(ParseFault(f));
-  if (!fpga.empty()) {
+  if (app.count("--fpga")) {
     if (fpga == "standard") {
       o.accelerated = false;
     } else if (fpga == "accel") {
@@ -322,7 +322,7 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv) {
       throw UsageError("bad --fpga '" + fpga + "' (standard or accel[:REV])");
     }
   }
-  if (!range.empty()) o.range = ParseRange(range);
+  if (app.count("--range")) o.range = ParseRange(range);
   if (app.count("--read-skt")) o.readSkt = Socket(readSkt, "--read-skt");
 
   if (o.listSchemes) return o;

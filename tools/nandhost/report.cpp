@@ -56,6 +56,10 @@ std::string ReportJson(const Report& r) {
                             {"placement", placement}});
   }
   j["host_violations"] = r.hostViolations;
+  if (r.toolFailure.empty())
+    j["tool_failure"] = nullptr;
+  else
+    j["tool_failure"] = r.toolFailure;
   // Invalid UTF-8 in a module text must not stop the report.
   return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -455,11 +455,14 @@ int Run::Execute() {
     for (const SocketReport& s : report_.sockets)
       if (s.populated && s.failed) status = kExitSocketsFailed;
   ChipStore store(*programmer_);
-  try {
-    if (!o_.devices.empty()) SaveDevices(o_.devices, o_.sockets, geo_, store);
-    if (!o_.dump.empty()) SaveDevices(o_.dump, o_.sockets, geo_, store);
-  } catch (const std::exception& e) {
-    if (hostFailure.empty()) hostFailure = e.what();
+  // Both folders are saved as far as they can be, whatever fails first.
+  for (const std::string* dir : {&o_.devices, &o_.dump}) {
+    if (dir->empty()) continue;
+    try {
+      SaveDevices(*dir, o_.sockets, geo_, store);
+    } catch (const std::exception& e) {
+      if (hostFailure.empty()) hostFailure = e.what();
+    }
   }
   report_.toolFailure = hostFailure;
   return status;

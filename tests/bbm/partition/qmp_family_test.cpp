@@ -288,6 +288,26 @@ TEST(QmpFamily, ValidPagesEndTheLastDataBlockOfLaterPartitions) {
     ImagePageInfo w = h.WholeImage();
     EXPECT_NE(h.Page(15, 63, w).data[0], nullptr);
   }
+  // A count past the partition's pages programs the last block in full;
+  // only one below the first block's pages (which would wrap) is refused.
+  for (uint32_t count : {128u, 129u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(count);
+    SchemeHarness h(g);
+    SetPartitions(h, five);
+    h.SetFeature("QMP Partition 5 validpagecnt", count);
+    h.Create(221);
+    ImagePageInfo w = h.WholeImage();
+    for (uint32_t page : {0u, 63u}) EXPECT_NE(h.Page(17, page, w).data[0], nullptr) << page;
+  }
+  {
+    SchemeHarness h(g);
+    SetPartitions(h, five);
+    h.SetFeature("QMP Partition 5 validpagecnt", 64);
+    h.Create(221);
+    ImagePageInfo w = h.WholeImage();
+    EXPECT_NE(h.Page(16, 63, w).data[0], nullptr);
+    EXPECT_EQ(h.Page(17, 0, w).data[0], nullptr);
+  }
   {
     SchemeHarness h(g);
     SetPartitions(h, five);

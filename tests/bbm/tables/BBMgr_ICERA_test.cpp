@@ -284,6 +284,8 @@ TEST(Icera, Refusals) {
        "FS partition settings overlapped!"},
       {"file system inside the boot copies", {{"ICERA: Filesystem Start Block", 7}},
        "Filesystem start block error"},
+      {"file system past the device", {{"ICERA: Filesystem Start Block", D + 1}},
+       "Filesystem start block error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
