@@ -77,9 +77,17 @@ void BBMgr_MTK_WSP::Initialize() {
   dbgprintf("m_usBBTSize = %d\n", static_cast<int>(m_usBBTSize));
   dbgprintf("m_usBitMaskSize = %d\n", static_cast<int>(m_usBitMaskSize));
   const uint32_t t = m_usBBTSize;
+  // The layout is checked before anything is sized by the settings: a
+  // table size past the device would size the lists and tables by it.
+  if (m_image_blocks > m_dev_blocks) RaiseError(LM_ERR_CONFIG, "Image blks exceed device blks");
+  if (m_dev_blocks == 0) RaiseError(LM_ERR_CONFIG, "UBA area exceeds device size.");
+  if (static_cast<uint64_t>(t) + 2 >= m_dev_blocks) {
+    RaiseError(LM_ERR_CONFIG, "UBA start block is in RBA area.");
+  }
   m_rba_blk_amount = t + 2;
   m_rba_start_blk = m_dev_blocks - t - 2;
   m_uba_start_blk = 0;
+  CheckLayout();
   m_blk_bad_max = t;
   BadBlockMgr::Initialize();
   m_page_bytes = (m_page_size + m_spare_size) * m_dev_word_size;
@@ -92,10 +100,6 @@ void BBMgr_MTK_WSP::Initialize() {
       std::memset(*buffers[k], 0xFF, sizes[k]);
     }
   }
-  if (m_image_blocks > m_dev_blocks) RaiseError(LM_ERR_CONFIG, "Image blks exceed device blks");
-  if (m_dev_blocks == 0) RaiseError(LM_ERR_CONFIG, "UBA area exceeds device size.");
-  if (t + 2 >= m_dev_blocks) RaiseError(LM_ERR_CONFIG, "UBA start block is in RBA area.");
-  CheckLayout();
   m_user_blocks = m_image_blocks - (t + 2);
 
   bbm::ReservedAreaPlanner::Settings plan;

@@ -231,9 +231,11 @@ void BBMgr_SamMS::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
   }
   if (page >= ppb) RaiseError(LM_ERR_OUT_OF_RANGE, nullptr);
   if (block == info.startBlock + info.numBlocks - 1) {
+    // The next block's first page lies past the window: the scheme's copy
+    // of it goes to every socket as the scheme's page.
     ReadImagePage((block + 1) * ppb * m_page_sz_bytes, m_next_page_p);
     for (uint32_t s = 0; s < kSockets; ++s) data[s] = m_next_page_p;
-    mode = DATA_MODE_IMAGE;
+    mode = DATA_MODE_SCHEME;
     return;
   }
   BadBlockMgr::PageDataGet(block + 1, 0, mode, data, info);

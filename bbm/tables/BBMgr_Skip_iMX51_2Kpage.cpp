@@ -49,6 +49,8 @@ BBMgr_Skip_iMX51_2Kpage::BBMgr_Skip_iMX51_2Kpage(
       m_block_bytes(m_main_bytes * m_pages_per_blk) {
   uint32_t offset = 0;
   if (m_flashapi_p->SFValueGet("Bad Block Marker Offset", &offset) != 0) {
+    // The engine reads the mark at this spare unit.
+    if (offset >= m_spare_size) RaiseError(LM_ERR_CONFIG, "Bad Block Marker Offset is out of range.");
     m_bb_mark_offset = offset;
   }
 }

@@ -13,7 +13,8 @@
 
 class BBMgr_Skip_iMX51_2Kpage : public BBMgr_Skip {
  public:
-  // "Bad Block Marker Offset", when set, is the mark offset.
+  // "Bad Block Marker Offset", when set, is the mark offset (553 at or past
+  // the spare units).
   BBMgr_Skip_iMX51_2Kpage(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
                           uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
                           FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,

@@ -90,6 +90,7 @@ NandChip::NandChip(const NandChipConfig& config, std::shared_ptr<PageStore> stor
                                                         : std::make_shared<PageStore>(g.PageBytes());
   blocks_.resize(g.blocks);
   scratch_.assign(g.PageBytes(), 0xFF);
+  bus_units_.assign(g.bus_width == 16 ? page_units_ : 0, 0xFFFF);
   erase_counts_.assign(g.blocks, 0);
   bad_.assign(g.blocks, false);
   page_reg_.assign(page_units_, unit_mask_);
@@ -576,35 +577,30 @@ void NandChip::Program() {
   }
   // An erased page takes the register as it is.
   const uint8_t* old = ArrayPage(row);
-  uint8_t* page = scratch_.data();
   if (old == nullptr) {
-    CopyRegisterInto(page);
-  } else {
-    AndRegisterInto(old, page);
+    PutPage(row, RegisterBytes());
+    return;
   }
+  uint8_t* page = scratch_.data();
+  AndRegisterInto(old, page);
   PutPage(row, page);
 }
 
 // The page register in bus byte order (unit n: bytes 2n, 2n + 1, upper
-// first), four units at a time.
-void NandChip::CopyRegisterInto(uint8_t* page) const {
+// first): an x16 register's units turned unit by unit into memory of
+// units (a loop the compiler can widen), an x8 register's bytes into the
+// scratch page.
+const uint8_t* NandChip::RegisterBytes() {
   const uint16_t* reg = page_reg_.data();
   const uint32_t units = page_units_;
   if (unit_bytes_ != 2) {
-    for (uint32_t i = 0; i < units; ++i) page[i] = static_cast<uint8_t>(reg[i]);
-    return;
+    for (uint32_t i = 0; i < units; ++i) scratch_[i] = static_cast<uint8_t>(reg[i]);
+    return scratch_.data();
   }
-  uint32_t i = 0;
-  for (; i + 4 <= units; i += 4) {
-    uint64_t four;
-    std::memcpy(&four, reg + i, 8);
-    four = BusOrderUnits(four);
-    std::memcpy(page + 2 * i, &four, 8);
-  }
-  for (; i < units; ++i) {
-    page[2 * i] = static_cast<uint8_t>(reg[i] >> 8);
-    page[2 * i + 1] = static_cast<uint8_t>(reg[i]);
-  }
+  uint16_t* out = bus_units_.data();
+  for (uint32_t i = 0; i < units; ++i)
+    out[i] = kHostLittleEndian ? static_cast<uint16_t>((reg[i] >> 8) | (reg[i] << 8)) : reg[i];
+  return reinterpret_cast<const uint8_t*>(out);
 }
 
 // `old` ANDed with the page register into `page` (which may be `old`),

@@ -431,7 +431,7 @@ class NandChip {
   void FreeBlockPages(uint32_t block);
   void ApplyMark(uint32_t block);
   void ReadInto(const uint8_t* src);
-  void CopyRegisterInto(uint8_t* page) const;
+  const uint8_t* RegisterBytes();
   void AndRegisterInto(const uint8_t* old, uint8_t* page) const;
   bool RegisterAllOnes() const;
 
@@ -452,6 +452,7 @@ class NandChip {
   std::shared_ptr<PageStore> store_;
   std::vector<std::unique_ptr<Block>> blocks_;
   std::vector<uint8_t> scratch_;
+  std::vector<uint16_t> bus_units_;  // an x16 page in bus byte order
   std::vector<uint32_t> erase_counts_;
   std::vector<bool> bad_;
   std::vector<std::pair<uint32_t, std::vector<uint8_t>>> otp_pages_;

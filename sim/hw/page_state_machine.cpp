@@ -180,11 +180,15 @@ void FpgaController::SmProgram(unsigned dut_mask, bool second) {
   SmAddress(dut_mask, second);
   const uint32_t units = SmUnits();
   const std::vector<uint16_t>& buffer = BufferUnits(second);
-  std::vector<uint16_t>& data = read_units_;
-  data.resize(units);
-  for (uint32_t u = 0; u < units; ++u) data[u] = static_cast<uint16_t>(buffer[u] & data_mask);
+  // The data lines the state machine does not drive read 0.
+  const uint16_t* data = buffer.data();
+  if (SmWidth() != 16 || (data_mask & 0xFFFFu) != 0xFFFFu) {
+    read_units_.resize(units);
+    for (uint32_t u = 0; u < units; ++u) read_units_[u] = static_cast<uint16_t>(buffer[u] & data_mask);
+    data = read_units_.data();
+  }
   for (unsigned n = 0; n < 4; ++n)
-    if (dut_mask & (1u << n)) ChipWriteData(n, data.data(), units);
+    if (dut_mask & (1u << n)) ChipWriteData(n, data, units);
   SmCommandCycle(dut_mask, kNandProgramConfirm);
   SmWaitReady(dut_mask);
 

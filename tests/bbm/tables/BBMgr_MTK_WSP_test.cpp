@@ -144,6 +144,9 @@ TEST(WspTraining, Refusals) {
       // 64-byte halves: 200 bytes take pages 4 to 7.
       {"table past the block", 256, 200, 7, 64, "'Bad Block Table Size' does not fit the table block"},
       {"reserved area fills the device", 256, 254, 32, 1024, "UBA start block is in RBA area."},
+      // Refused before the lists and tables are sized by it.
+      {"table size near the top of the range", 256, 0xFFFFFFFEu, 32, 1024,
+       "UBA start block is in RBA area."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

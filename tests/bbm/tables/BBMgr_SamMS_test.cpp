@@ -93,7 +93,9 @@ TEST(SamsungWinCe, PagesOfTheBbfiBlockAndTheShiftedImage) {
   ImagePageInfo one = h.Window(5 * 4 * pb, 4 * pb, 5, 1);
   const PageData last = h.Page(5, 3, one);
   EXPECT_EQ(std::memcmp(last.data[0], &h.Image()[6 * 4 * pb], pb), 0);
-  EXPECT_EQ(last.mode, BadBlockMgr::DATA_MODE_IMAGE);
+  // A copy of the scheme's, outside the window: handed out as its page.
+  EXPECT_EQ(last.mode, BadBlockMgr::DATA_MODE_SCHEME);
+  EXPECT_EQ(last.data[3], last.data[0]);
   // Past the image's end: an erased page.
   ImagePageInfo top = h.Window(58 * 4 * pb, 4 * pb, 58, 1);
   h.Page(58, 3, top);

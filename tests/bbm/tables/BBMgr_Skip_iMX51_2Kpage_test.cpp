@@ -159,6 +159,9 @@ TEST(SkipIMx51_2K, Refusals) {
       {"the module's device", SchemeGeometry(), parts({{0, 131072 * 2 - 1, 1}}), 40, ""},
       {"more blocks than the bitmap holds", big, parts({{0, 2048 - 1, 1}}), 553,
        "Device size does not fit the bad block table."},
+      {"a mark offset past the spare area", TwoK(8),
+       [](SchemeHarness& h) { h.SetFeature("Bad Block Marker Offset", 64); }, 553,
+       "Bad Block Marker Offset is out of range."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,10 +171,13 @@ TEST(SkipIMx51_2K, Refusals) {
     if (c.setup) c.setup(h);
     ExpectError(SchemeHarness::Raised([&] { h.Create(kId); }), c.code, c.text);
   }
-  // The last block's last byte is a valid end.
+  // The last block's last byte is a valid end; the last spare byte a valid
+  // mark offset.
   SchemeHarness h(TwoK(8));
   SetSmp(h, {{0, D * B - 1, B}});
+  h.SetFeature("Bad Block Marker Offset", 63);
   ExpectNoError(SchemeHarness::Raised([&] { h.Create(kId); }));
+  EXPECT_EQ(h.MarkOffset(), 63u);
 }
 
 }  // namespace
