@@ -168,6 +168,9 @@ bool BadBlockMgr::BBSchemeContruct(BBQueryFn query, BB_SCHEME_PARAMS* params,
   if (query == nullptr || !query(BB_QUERY_CONSTRUCTOR, &answer) || answer == nullptr) {
     return false;
   }
+  void* file = nullptr;
+  if (!query(BB_QUERY_FILENAME, &file)) file = nullptr;
+  SchemeFileScope scope(static_cast<const char*>(file));
   *out = BBSchemeQueryCtr(answer)(params);
   return true;
 }

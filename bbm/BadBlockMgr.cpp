@@ -16,6 +16,9 @@ namespace {
 
 constexpr uint32_t kLogLineMax = 85;
 
+// The registered file name of the scheme the registry is building.
+const char* constructingFile = nullptr;
+
 const char* BaseName(const char* path) {
   if (path == nullptr) return "";
   const char* base = path;
@@ -95,7 +98,11 @@ BadBlockMgr::BadBlockMgr(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pa
       m_bad_blks_listed{0, 0, 0, 0},
       m_bad_blks_found{0, 0, 0, 0},
       m_bb_mark_offset(bb_mark_offset),
-      m_post_count(0) {}
+      m_post_count(0),
+      m_scheme_file(constructingFile) {}
+
+BadBlockMgr::SchemeFileScope::SchemeFileScope(const char* file) { constructingFile = file; }
+BadBlockMgr::SchemeFileScope::~SchemeFileScope() { constructingFile = nullptr; }
 
 BadBlockMgr::~BadBlockMgr() {
   dbgprintf("BadBlockMgr: dtor\n");
@@ -132,7 +139,14 @@ uint32_t BadBlockMgr::SocketNumChange(uint32_t n) { return 5 - n; }
 
 void BadBlockMgr::RaiseError(uint32_t code, const char* text, uint32_t line,
                              const char* file) const {
-  m_flashapi_p->ErrorRaise(code, line, BaseName(file), text);
+  if (m_scheme_file == nullptr) {
+    m_flashapi_p->ErrorRaise(code, line, BaseName(file), text);
+  } else {
+    // The host copies the name before it raises.
+    static char name[128];
+    snprintf(name, sizeof name, "%s.cpp", m_scheme_file);
+    m_flashapi_p->ErrorRaise(code, line, name, text);
+  }
   // The host's ErrorRaise never returns; should one return, stop here
   // rather than run on past the error.
   abort();

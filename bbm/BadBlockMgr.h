@@ -120,6 +120,10 @@ class BadBlockMgr {
   uint32_t m_bad_blks_found[kSockets];  // blocks reported, not capped
   uint32_t m_bb_mark_offset;            // 0: the engine's own mark position
   uint32_t m_post_count;                // PostBadBlockInfo calls since Initialize
+  // The registered file name of the scheme (set while the registry builds
+  // it; null for an object built otherwise): every error raised through
+  // the object names it, also one that shared code raises.
+  const char* m_scheme_file;
 
   BadBlockMgr(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
               uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
@@ -225,8 +229,9 @@ class BadBlockMgr {
   static constexpr const char* kLargePageOnlyText = "Only Large page devices supportted by this BBM now";
 
   // ---- services for schemes (not part of the slot table) ---------------
-  // Raises an error through the host with the caller's line and file;
-  // never returns.
+  // Raises an error through the host with the caller's line and the
+  // scheme's registered file name (the caller's file for an object the
+  // registry did not build); never returns.
   [[noreturn]] void RaiseError(uint32_t code, const char* text,
                                uint32_t line = __builtin_LINE(),
                                const char* file = __builtin_FILE()) const;
@@ -259,6 +264,14 @@ class BadBlockMgr {
   static bool GetBBSchemeCallBack(int id, BBQueryFn* out);
   static bool BBSchemeGetName(BBQueryFn query, const char** name);
   static bool BBSchemeContruct(BBQueryFn query, BB_SCHEME_PARAMS* params, BadBlockMgr** out);
+  // While one lives, a BadBlockMgr constructed takes `file` as its
+  // m_scheme_file (the registry builds schemes inside one).
+  struct SchemeFileScope {
+    explicit SchemeFileScope(const char* file);
+    ~SchemeFileScope();
+    SchemeFileScope(const SchemeFileScope&) = delete;
+    SchemeFileScope& operator=(const SchemeFileScope&) = delete;
+  };
   // Builds the scheme whose ID the feature `featureName` (null: "Bad block
   // handling type") holds. Errors 553.
   static BadBlockMgr* Construct(BB_SCHEME_PARAMS* params, char* featureName);

@@ -52,7 +52,6 @@ constexpr uint32_t kMarkRecordEntries = 64;
 constexpr uint32_t kMaxMapBlocks = 8192;
 constexpr uint32_t kEccChunk = 512;
 constexpr uint32_t kEccAt = 40;  // in the spare area
-constexpr uint32_t kMarkerLength = 4;
 constexpr uint32_t kZeroAt = 1;  // in the spare area, page 0
 
 unsigned char* HeapPage(uint32_t bytes) { return new (std::nothrow) unsigned char[bytes]; }
@@ -63,19 +62,6 @@ const char* const BBMgr_Motorola_NAND::BBM0_MARKER = "bB0m";
 const char* const BBMgr_Motorola_NAND::BBT1_MARKER = "t1Bb";
 const char* const BBMgr_Motorola_NAND::BBT0_MARKER = "bB0t";
 const char* const BBMgr_Motorola_NAND::NFI_MARKER = "fN0i";
-
-BBMgr_Motorola_NAND::BBMgr_Motorola_NAND(uint32_t dev_blocks, uint32_t image_blocks,
-                                         uint32_t pages_per_blk, uint32_t blk_bad_max,
-                                         uint32_t page_size, uint32_t spare_size,
-                                         FlashProgAPI* flashapi_p, uint8_t dev_width,
-                                         uint32_t die_avail_start, uint32_t die_image_start,
-                                         uint32_t die_avail_end, uint32_t die_image_end,
-                                         uint32_t whole_avail_max, uint32_t bb_mark_offset)
-    : BadBlockMgr(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                  flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
-                  die_image_end, whole_avail_max, bb_mark_offset),
-      m_marker_len(kMarkerLength),
-      m_pool_floor(dev_blocks - blk_bad_max - 1) {}
 
 BBMgr_Motorola_NAND::~BBMgr_Motorola_NAND() {
   delete[] m_blank_page;
@@ -140,7 +126,7 @@ void BBMgr_Motorola_NAND::CheckLayout() const {
   if (m_dev_word_size == 2 && chunks % 2 != 0) {
     RaiseError(LM_ERR_CONFIG, "Motorola NAND ECC pairs need an even number of 512-byte chunks");
   }
-  if (kEccAt + 3 * chunks + kMarkerLength > m_spare_sz_bytes) {
+  if (kEccAt + 3 * chunks + m_marker_len > m_spare_sz_bytes) {
     RaiseError(LM_ERR_CONFIG, "Motorola NAND table spare area is too small for the ECC and marker");
   }
   const uint32_t bbtPages = (m_dev_blocks + 4 * mb - 1) / (4 * mb);

@@ -14,11 +14,7 @@
 
 class BBMgr_Motorola_NAND : public BadBlockMgr {
  public:
-  BBMgr_Motorola_NAND(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
-                      uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
-                      FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
-                      uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
-                      uint32_t whole_avail_max, uint32_t bb_mark_offset);
+  using BadBlockMgr::BadBlockMgr;
 
   // Table buffers, the checks (error 553) and the mark record.
   void Initialize() override;
@@ -56,8 +52,8 @@ class BBMgr_Motorola_NAND : public BadBlockMgr {
 
   unsigned char* m_blank_page = nullptr;
   uint32_t m_bbt_pages = 0;
-  uint16_t m_marker_len = 0;
-  uint32_t m_pool_floor = 0;
+  uint16_t m_marker_len = 4;                                // strlen(BBM1_MARKER)
+  uint32_t m_pool_floor = m_dev_blocks - m_blk_bad_max - 1;  // below the last N blocks
   unsigned char* m_bbt_buf[kSockets] = {nullptr, nullptr, nullptr, nullptr};
   unsigned char* m_bbm_buf[kSockets] = {nullptr, nullptr, nullptr, nullptr};
   uint16_t* m_special_bb_mark = nullptr;

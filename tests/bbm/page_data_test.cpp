@@ -127,7 +127,8 @@ TEST(TableHelpers, FlexmemcpyTakesTheLowByteOfEachBusUnitOnAByteBus) {
               553, "BBTable_Flexmemcpy Error\n");
 }
 
-TEST(SchemeServices, MandatoryFeatureRaisesWithTheCallersPlace) {
+// The caller's line; the file is the scheme's registered one (Skip's).
+TEST(SchemeServices, MandatoryFeatureRaisesWithTheCallersLine) {
   SchemeHarness h;
   BadBlockMgr& s = h.Create(1);
   h.SetFeature("Present", 9);
@@ -137,7 +138,7 @@ TEST(SchemeServices, MandatoryFeatureRaisesWithTheCallersPlace) {
   auto err = SchemeHarness::Raised([&] { s.SFValueGetPrivate("Absent", &v, 321, "mine.cpp"); });
   ExpectError(err, 553, "Missing parameter: Absent");
   EXPECT_EQ(err->line, 321u);
-  EXPECT_STREQ(err->file, "mine.cpp");
+  EXPECT_STREQ(err->file, "BBMgr_Skip.cpp");
 }
 
 TEST(SchemeServices, ImageSizeCheck) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bbm/BadBlockMgr.h"
+#include "tests/support/scheme_harness.h"
 #include "tests/support/scheme_run_table.h"
 
 namespace {
@@ -163,6 +164,25 @@ TEST(RegistryTable, EveryRegisteredSchemeHasANandhostRunAndEveryRunIsRegistered)
   }
   for (const auto& [id, scheme] : registered) {
     EXPECT_EQ(runs.count(id), 1u) << "ID " << id << " (" << scheme.name << ") has no nandhost run row";
+  }
+}
+
+// Every error raised through a scheme object names the scheme's registered
+// file, also one that shared code (the base, a family, bbm/common) raises
+// on its behalf: each scheme is built with no features, powered up and
+// asked for a block past the device, and whatever it raises on the way is
+// checked.
+TEST(RegistryTable, ErrorsRaisedThroughASchemeNameItsRegisteredFile) {
+  for (const auto& [id, scheme] : RegisteredSchemes()) {
+    SCOPED_TRACE(testing::Message() << "ID " << id << " " << scheme.file);
+    bbmtest::SchemeHarness h;
+    const std::string want = scheme.file + ".cpp";
+    auto err = bbmtest::SchemeHarness::Raised([&] { h.Create(id); });
+    if (!err) err = bbmtest::SchemeHarness::Raised([&] { h.PowerUp({}); });
+    if (!err) err = bbmtest::SchemeHarness::Raised([&] { h.Translate(h.Scheme().m_dev_blocks + 1); });
+    if (err) {
+      EXPECT_STREQ(err->file, want.c_str()) << err->code << " " << err->text;
+    }
   }
 }
 

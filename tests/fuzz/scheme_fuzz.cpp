@@ -171,6 +171,10 @@ const std::vector<FeatureValues>& FeatureTable() {
       {"BB Mark position", {0, 5, 10, 63, 64, 0xFFFFFFFFu}},
       {"SWP: Special Range Start Block", {0, 2, 3, 509}},
       {"SWP: Special Range End Block", {1, 3, 5, 3708}},
+      {"Bad Block Table Size", {2, 4, 8, 40}},
+      {"Bit Mask Table Size", {4, 8, 32, 256}},
+      {"Lex: Number of Reserved blocks", {0, 2, 4, 8, 16}},
+      {"Lex: Data Swap Mode", {0, 1, 2}},
   };
   return table;
 }
@@ -273,11 +277,13 @@ class FeatureSource {
     }
   }
 
-  // The XSR schemes' mandatory area and control settings: absent now and
-  // then only, so that a run gets past Initialize.
+  // The XSR schemes' mandatory area and control settings, and the table
+  // sizes and Lexmark settings that other schemes cannot start without:
+  // absent now and then only, so that a run gets past Initialize.
   static bool IsAreaSetting(const std::string& name) {
     for (const char* prefix : {"RBA area:", "UBA area:", "Unlocked area:", "OS:", "LPCB location",
-                               "EPIA", "BootCode", "NumOfPartEntry", "Partition Table Format"}) {
+                               "EPIA", "BootCode", "NumOfPartEntry", "Partition Table Format",
+                               "Bad Block Table Size", "Bit Mask Table Size", "Lex: "}) {
       if (name.rfind(prefix, 0) == 0) return true;
     }
     return false;
