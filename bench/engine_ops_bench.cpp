@@ -24,6 +24,7 @@
 #include "sim/nand_programmer.h"
 #include "sim/ose/kernel.h"
 #include "stdnand/StdNand.h"
+#include "tests/support/small_device.h"
 
 namespace {
 
@@ -43,12 +44,7 @@ class Rig {
     sim::Interrupts::Reset();
     StdNand::ResetModuleStatics();
 
-    sim::NandSetup setup;
-    setup.chip.geometry.blocks = blocks_;
-    if (!stateMachine) {
-      setup.fpga_version = 0x0100;
-      setup.fpga_revision = 0;
-    }
+    const sim::NandSetup setup = DeviceSetup(stateMachine);
     nand_ = std::make_unique<sim::NandProgrammer>(setup);
     host().SetJobMask(0xF);
     host().SetFeature("Bad block handling type", 1);
@@ -57,7 +53,7 @@ class Rig {
 
     // The driver's self-tests are not what is measured: initialise on a
     // standard controller, then switch to the accelerated one.
-    if (stateMachine) nand_->Fpga().SetVersion(0x0100, 0);
+    if (stateMachine) testsupport::UseStandardController(nand_->Fpga());
     engine_ = StdNand::CreateObj(&parms_, pins_.data(), sectors_.data(), &params_, 0, 0, 0, 0, 0,
                                  false);
     engine_->ProgApiPtrSet(&host());
@@ -114,6 +110,15 @@ class Rig {
   }
 
  private:
+  // The device's full blocks of 64 pages, as many as the run needs; the
+  // processor path runs on the standard controller.
+  sim::NandSetup DeviceSetup(bool stateMachine) const {
+    testsupport::SmallDevice device;
+    device.PagesPerBlock(64).Blocks(blocks_);
+    if (!stateMachine) device.StandardController();
+    return device.Setup();
+  }
+
   void BuildRecords(const sim::NandGeometry& g) {
     parms_.m_devCount = 1;
     parms_.m_algoNumber = 2181;

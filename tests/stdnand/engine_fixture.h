@@ -23,6 +23,7 @@
 #include "stdnand/StdNand.h"
 #include "tests/stdnand/test_scheme.h"
 #include "tests/support/host_fixture.h"
+#include "tests/support/small_device.h"
 
 namespace enginetest {
 
@@ -32,24 +33,12 @@ inline const char* ControllerName(Controller c) {
   return c == Controller::kStandard ? "Standard" : "Accelerated";
 }
 
-// The device's shape, few pages and blocks.
-inline sim::NandGeometry SmallDeviceGeometry() {
-  sim::NandGeometry g;
-  g.pages_per_block = 4;
-  g.blocks = 16;
-  return g;
-}
-
 class EngineTest : public testsupport::HostFixture {
  protected:
   // The chips and the controller of the test; the default is the small
   // device geometry on the standard controller.
   virtual sim::NandSetup Setup() const {
-    sim::NandSetup setup;
-    setup.chip.geometry = SmallDeviceGeometry();
-    setup.fpga_version = 0x0100;
-    setup.fpga_revision = 0;
-    return setup;
+    return testsupport::SmallDevice().StandardController().Setup();
   }
 
   void SetUp() override {
@@ -103,7 +92,7 @@ class EngineTest : public testsupport::HostFixture {
     sim::FpgaController& fpga = nand_->Fpga();
     const sim::NandSetup& setup = nand_->Setup();
     const bool accelerated = setup.fpga_version >= 0xF110 && setup.fpga_version <= 0xF111;
-    if (accelerated) fpga.SetVersion(0x0100, 0);
+    if (accelerated) testsupport::UseStandardController(fpga);
     const testsupport::Raised r = testsupport::CatchRaise([this] { engine->Initialize(); });
     if (accelerated) {
       fpga.SetVersion(setup.fpga_version, setup.fpga_revision);

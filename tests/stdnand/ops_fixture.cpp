@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "TWAlgorithm.h"
+#include "tests/support/small_device.h"
 
 namespace opstest {
 
@@ -112,7 +113,7 @@ void OpsFixture::BuildRecords() {
 void OpsFixture::Start(Path path) {
   if (nand_ == nullptr) BuildProgrammer();
   // The processor path on a controller without the state machine.
-  if (path == Path::kProcessor) nand_->Fpga().SetVersion(0x0100, 0);
+  if (path == Path::kProcessor) testsupport::UseStandardController(nand_->Fpga());
   BuildRecords();
   DeviceRecords& r = records;
   NAND_OTP_Info* otp = withOtp ? &r.otp : nullptr;
@@ -127,7 +128,7 @@ void OpsFixture::Start(Path path) {
   // initialisation finds.
   sim::FpgaController& fpga = nand_->Fpga();
   const bool accelerated = path == Path::kStateMachine;
-  if (accelerated) fpga.SetVersion(0x0100, 0);
+  if (accelerated) testsupport::UseStandardController(fpga);
   testsupport::Raised raised = testsupport::CatchRaise([&] { engine_->Initialize(); });
   if (accelerated) {
     fpga.SetVersion(setup.fpga_version, setup.fpga_revision);

@@ -1,6 +1,7 @@
 // Choices of path and erase style, and the result codes of the parts of an
 // operation that the host never sees alone.
 #include "tests/stdnand/ops_fixture.h"
+#include "tests/support/small_device.h"
 
 namespace opstest {
 namespace {
@@ -18,10 +19,7 @@ class PathChoice : public OpsFixture {
 // revision 4 the halves hold 4096 bytes, so the device's pages of 4224
 // bytes go the processor path there.
 TEST_F(PathChoice, PagesThatDoNotFitTheBlockRamGoTheProcessorPath) {
-  setup.chip.geometry.main_units = 2048;
-  setup.chip.geometry.spare_units = 64;
-  setup.chip.geometry.pages_per_block = 2;
-  setup.chip.geometry.blocks = 8;
+  setup.chip.geometry = testsupport::SmallDevice().PagesPerBlock(2).Blocks(8).Geometry();
   for (uint8_t revision : {3, 4}) {
     SCOPED_TRACE(static_cast<int>(revision));
     Stop();

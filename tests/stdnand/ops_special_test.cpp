@@ -7,6 +7,7 @@
 
 #include "bbm/BBMgr_Skip.h"
 #include "tests/stdnand/ops_fixture.h"
+#include "tests/support/small_device.h"
 
 namespace opstest {
 namespace {
@@ -228,10 +229,7 @@ TEST_P(Special, ZeroFillWritesOnlyTheBadDut) {
 // The Skip_Inventec marks: every page of a bad block, in the spare area at
 // bytes 5, 21, 37 and 53 after the main area.
 TEST_F(OpsFixture, MarkBadBlockPutsMarksInTheSpareArea) {
-  setup.chip.geometry.main_units = 2048;
-  setup.chip.geometry.spare_units = 64;
-  setup.chip.geometry.pages_per_block = 4;
-  setup.chip.geometry.blocks = 8;
+  setup.chip.geometry = testsupport::SmallDevice().PagesPerBlock(4).Blocks(8).Geometry();
   BuildProgrammer();
   host().SetFeature("Bad block handling type", 1);
   chip(1).SetFactoryBad(2);
