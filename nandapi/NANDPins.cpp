@@ -283,7 +283,7 @@ void NANDHardwareAPI::CopyData2BRAM(const uint8_t* source, bool second, uint32_t
   for (uint32_t k = 0; k < words; k += kBramRunWords) {
     const uint32_t n = words - k < kBramRunWords ? words - k : kBramRunWords;
     const uint32_t whole = length / 4 > k ? (length / 4 - k < n ? length / 4 - k : n) : 0;
-    for (uint32_t i = 0; i < whole; ++i) run[i] = byteorder::LoadBe32(source + 4 * (k + i));
+    byteorder::LoadBe32Words(run, source + 4 * k, whole);
     for (uint32_t i = whole; i < n; ++i) run[i] = PaddedWord(source, length, 4 * (k + i));
     platform::RegWriteBlock32((target + k).Address(), run, n);
   }

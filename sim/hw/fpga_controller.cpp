@@ -199,6 +199,16 @@ void FpgaController::ChipReadData(unsigned dut, uint16_t* out, uint32_t count) {
   }
 }
 
+const uint16_t* FpgaController::ChipReadDataView(unsigned dut, uint32_t count) {
+  NandChip* chip = fast_ ? single_[dut] : nullptr;
+  if (chip != nullptr) {
+    if (const uint16_t* units = chip->ReadRunView(count)) return units;
+  }
+  read_units_.resize(count);
+  ChipReadData(dut, read_units_.data(), count);
+  return read_units_.data();
+}
+
 // The dies of a DUT share its ready/busy line, selected or not.
 bool FpgaController::RunDutUntilIdle(unsigned dut) {
   bool idle = true;

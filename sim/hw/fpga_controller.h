@@ -181,6 +181,10 @@ class FpgaController : public ProgrammerRegisters {
   // `count` data cycles on one DUT.
   void ChipWriteData(unsigned dut, const uint16_t* values, uint32_t count);
   void ChipReadData(unsigned dut, uint16_t* out, uint32_t count);
+  // The units of ChipReadData(dut, ..., count): the chip's page register
+  // where it takes the run whole, else read_units_ filled cycle by cycle.
+  // Valid until the DUT's next cycle.
+  const uint16_t* ChipReadDataView(unsigned dut, uint32_t count);
   // What a gang cycle needs of the selectors, the DUT register and the
   // chips, worked out when one of them changes rather than per cycle.
   struct GangPlan {

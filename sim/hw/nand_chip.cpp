@@ -342,12 +342,18 @@ uint16_t NandChip::ReadDataCycle() {
 }
 
 bool NandChip::ReadRun(uint16_t* out, uint32_t count) {
-  if (uint64_t{ptr_} + count > read_end_) return false;
-  const uint16_t* src = page_reg_.data() + ptr_;
+  const uint16_t* src = ReadRunView(count);
+  if (src == nullptr) return false;
   std::copy(src, src + count, out);
+  return true;
+}
+
+const uint16_t* NandChip::ReadRunView(uint32_t count) {
+  if (uint64_t{ptr_} + count > read_end_) return nullptr;
+  const uint16_t* src = page_reg_.data() + ptr_;
   ptr_ += count;
   clock_ += count;
-  return true;
+  return src;
 }
 
 bool NandChip::WriteRun(const uint16_t* values, uint32_t count) {

@@ -250,6 +250,10 @@ class NandChip {
   // inside the page, the trace off, no event due. Otherwise false, with
   // nothing done: the caller makes the cycles one by one.
   bool ReadRun(uint16_t* out, uint32_t count);
+  // ReadRun without the copy: where ReadRun would take the run, the chip
+  // takes it and returns the `count` units it would have put in `out` (valid
+  // until the chip's next cycle); otherwise nullptr, with nothing done.
+  const uint16_t* ReadRunView(uint32_t count);
   // The same for `count` WriteData() calls in a program's data phase,
   // after its first data cycle.
   bool WriteRun(const uint16_t* values, uint32_t count);

@@ -222,15 +222,14 @@ void FpgaController::SmCompare(unsigned dut_mask, bool second) {
   uint32_t errors[4] = {0, 0, 0, 0};
   const uint32_t units = SmUnits();
   const std::vector<uint16_t>& expected = BufferUnits(second);
-  read_units_.resize(units);
   for (unsigned n = 0; n < 4; ++n) {
     if ((ready & (1u << n)) == 0) continue;
-    ChipReadData(n, read_units_.data(), units);
+    const uint16_t* read = ChipReadDataView(n, units);
     // An unchanged page (erased against an erased buffer, most of all)
     // needs no walk.
-    if (std::memcmp(read_units_.data(), expected.data(), units * sizeof(uint16_t)) == 0) continue;
+    if (std::memcmp(read, expected.data(), units * sizeof(uint16_t)) == 0) continue;
     for (uint32_t u = 0; u < units; ++u) {
-      const uint32_t diff = (read_units_[u] ^ expected[u]) & compare;
+      const uint32_t diff = (read[u] ^ expected[u]) & compare;
       if (diff != 0) errors[n] += BitCount(diff);
     }
   }

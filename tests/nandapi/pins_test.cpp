@@ -1,6 +1,10 @@
 // Control pins and processor-driven bus cycles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "ByteOrder.h"
+
 #include "driver_fixture.h"
 
 namespace drivertest {
@@ -296,8 +300,28 @@ TEST_F(PinsTest, CopyToBlockRamRoundsUpToWholeWords) {
   EXPECT_EQ(1057u, fpga->AccessLog().size());
   for (const sim::FpgaAccess& a : fpga->AccessLog()) EXPECT_TRUE(a.write && a.width == 32);
   EXPECT_EQ(0x010E1B28u, fpga->BramWord(0x10000));  // bytes 0..3, the first most significant
+  for (uint32_t w = 0; w < 1056; ++w)
+    ASSERT_EQ(byteorder::LoadBe32(source.data() + 4 * w), fpga->BramWord(0x10000 + 4 * w)) << w;
   EXPECT_EQ(static_cast<uint32_t>(source[4224]) << 24 | 0x00FFFFFFu,
             fpga->BramWord(0x10000 + 4 * 1056));
+}
+
+// Whole words in odd and even numbers, with and without a padded last word.
+TEST_F(PinsTest, CopyToBlockRamKeepsEveryWordBigEndian) {
+  InitAccelerated(4);
+  const uint8_t source[15] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const uint32_t lengths[] = {4, 8, 12, 13, 15};
+  for (const uint32_t length : lengths) {
+    SCOPED_TRACE(length);
+    api->CopyData2BRAM(source, false, length);
+    for (uint32_t w = 0; 4 * w + 4 <= length; ++w)
+      EXPECT_EQ(byteorder::LoadBe32(source + 4 * w), fpga->BramWord(0x10000 + 4 * w)) << w;
+    if (length % 4 != 0) {
+      uint8_t last[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+      std::copy(source + length / 4 * 4, source + length, last);
+      EXPECT_EQ(byteorder::LoadBe32(last), fpga->BramWord(0x10000 + length / 4 * 4));
+    }
+  }
 }
 
 TEST_F(PinsTest, SecondPageBufferByRevision) {
