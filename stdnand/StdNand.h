@@ -417,7 +417,7 @@ class StdNand : public FlashAlg64 {
   // Slots switched off for the block in hand because the scheme placed it
   // outside the device (also set in m_DutState).
   uint32_t m_OutOfDeviceDuts;
-  // The host's byte-lane answer (HostBufferGet(8)) of the last detection.
+  // The host's byte-lane answer (WordByteOrderGet) of the last detection.
   bool m_bByteLaneSwap;
 
   // The processor-driven path is running (program status is polled on the

@@ -381,7 +381,7 @@ int StdNand::DetectDefault(uint8_t* info) {
 }
 
 int StdNand::BadBlockMemUpdate(uint8_t* info) {
-  m_bByteLaneSwap = flashApi->HostBufferGet(8) != 0;
+  m_bByteLaneSwap = flashApi->WordByteOrderGet() != 0;
   flashApi->HostSlot59(0);
   Spin(5000);
   if (ResetDevice() != 0) return 1;

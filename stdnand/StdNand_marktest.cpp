@@ -161,7 +161,7 @@ void StdNand::CheckImageBadBlkmark(uint32_t words, uint8_t** data, BadBlockMgr::
     if (m_DataWidth == 8) {
       bad = byteAt(m_BadBlkmarkOffset) != 0xFF;
     } else if (m_DataWidth == 16 && m_bUse8BitBadBlockMarking) {
-      adjusted = 2u * m_BadBlkmarkOffset + (flashApi->HostBufferGet(8) != 0 ? 1u : 0u);
+      adjusted = 2u * m_BadBlkmarkOffset + (flashApi->WordByteOrderGet() != 0 ? 1u : 0u);
       bad = byteAt(adjusted) != 0xFF;
     } else if (m_DataWidth == 16) {
       const uint32_t offset = 2u * m_BadBlkmarkOffset;
