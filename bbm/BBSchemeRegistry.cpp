@@ -7,6 +7,7 @@
 
 #include "LM_Phapi.h"
 #include "bbm/BadBlockMgr.h"
+#include "lm/event_log_pieces.h"
 #include "platform/ose.h"
 
 // Constant-initialised, so registrations from other files' static
@@ -204,13 +205,7 @@ BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* params, char* featureName)
     return nullptr;
   }
   snprintf(text, sizeof text, "Bad blocking scheme = %s", schemeName);
-  // The event log takes at most 85 characters per line.
-  const size_t len = strlen(text);
-  for (size_t at = 0; at < len; at += 85) {
-    char piece[86];
-    snprintf(piece, sizeof piece, "%.85s", text + at);
-    params->flashapi_p->EventLogWrite(piece);
-  }
+  EventLogWritePieces(*params->flashapi_p, text, strlen(text));
 
   BadBlockMgr* scheme = nullptr;
   if (!BBSchemeContruct(query, params, &scheme) || scheme == nullptr) {

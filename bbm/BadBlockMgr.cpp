@@ -10,11 +10,11 @@
 #include <new>
 
 #include "LM_Phapi.h"
+#include "lm/event_log_pieces.h"
+#include "bbm/common/socket_fail.h"
 #include "platform/ose.h"
 
 namespace {
-
-constexpr uint32_t kLogLineMax = 85;
 
 // The registered file name of the scheme the registry is building.
 const char* constructingFile = nullptr;
@@ -155,21 +155,12 @@ void BadBlockMgr::RaiseError(uint32_t code, const char* text, uint32_t line,
 void BadBlockMgr::EventLog(const char* text) const {
   // Lines end at line feeds or carriage returns; each line goes out in
   // pieces of at most 85 characters.
-  char piece[kLogLineMax + 1];
   const char* p = text;
   while (p != nullptr && *p != '\0') {
-    size_t lineLen = strcspn(p, "\r\n");
-    const char* line = p;
+    const size_t lineLen = strcspn(p, "\r\n");
+    EventLogWritePieces(*m_flashapi_p, p, lineLen);
     p += lineLen;
     while (*p == '\r' || *p == '\n') ++p;
-    while (lineLen > 0) {
-      size_t n = lineLen > kLogLineMax ? kLogLineMax : lineLen;
-      memcpy(piece, line, n);
-      piece[n] = '\0';
-      m_flashapi_p->EventLogWrite(piece);
-      line += n;
-      lineLen -= n;
-    }
   }
 }
 
@@ -320,8 +311,7 @@ bool BadBlockMgr::BadBlocksReadNotify() {
       }
     }
     if (msg[0] != '\0') {
-      EventLog(msg);
-      if (m_flashapi_p->SocketFail(6, 1u << s, 0, 1) == 0) result = true;
+      if (bbm::FailSocketWithLine(*this, s, msg)) result = true;
     }
   }
   return result;
@@ -363,7 +353,7 @@ void BadBlockMgr::PostBadBlockInfo() {
       delete[] msg;
       RaiseError(LM_ERR_ASSERT, "assert failed: strlen(msg)+6 < buf_len");
     }
-    if (bufLen > kLogLineMax) {
+    if (bufLen > kEventLogPiece) {
       MgrLogMsg(msg, static_cast<int>(bufLen));
     } else {
       EventLog(msg);
@@ -374,30 +364,9 @@ void BadBlockMgr::PostBadBlockInfo() {
 
 void BadBlockMgr::MgrLogMsg(char* text, int bufLen) {
   if (text == nullptr || bufLen <= 0) return;
-  size_t remaining = strnlen(text, static_cast<size_t>(bufLen));
-  const char* p = text;
-  char piece[kLogLineMax + 1];
-  while (remaining > kLogLineMax) {
-    // The piece ends with the last comma among characters 2 to 85; a text
-    // without one there is cut at 85 characters.
-    size_t cut = kLogLineMax;
-    for (size_t k = kLogLineMax; k >= 2; --k) {
-      if (p[k - 1] == ',') {
-        cut = k;
-        break;
-      }
-    }
-    memcpy(piece, p, cut);
-    piece[cut] = '\0';
-    m_flashapi_p->EventLogWrite(piece);
-    p += cut;
-    remaining -= cut;
-  }
-  if (remaining > 0) {
-    memcpy(piece, p, remaining);
-    piece[remaining] = '\0';
-    m_flashapi_p->EventLogWrite(piece);
-  }
+  // A piece ends with the last comma among its characters 2 to 85.
+  EventLogWritePieces(*m_flashapi_p, text, strnlen(text, static_cast<size_t>(bufLen)),
+                      EventLogCut::kAtComma);
 }
 
 // ---- image size -------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "sim/nand_programmer.h"
 #include "sim/ose/kernel.h"
 #include "stdnand/StdNand.h"
+#include "tests/support/platform_reset.h"
 #include "tests/support/small_device.h"
 
 namespace {
@@ -37,11 +38,7 @@ enum class Op { kProgram, kVerify, kRead };
 class Rig {
  public:
   Rig(bool stateMachine, uint32_t imageBlocks) : blocks_(imageBlocks + kSpareBlocks) {
-    sim::ose::Reset();
-    LM_Phapi::ModuleReset();
-    sim::Bus::Instance().Clear();
-    sim::SystemClock::Reset();
-    sim::Interrupts::Reset();
+    testsupport::ResetModuleAndPlatform();
     StdNand::ResetModuleStatics();
 
     const sim::NandSetup setup = DeviceSetup(stateMachine);

@@ -20,6 +20,7 @@
 #include "sim/hw/processor.h"
 #include "sim/nand_programmer.h"
 #include "sim/ose/kernel.h"
+#include "tests/support/platform_reset.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ constexpr uint32_t kBlocks = 2048;
 class Rig {
  public:
   Rig() {
-    sim::ose::Reset();
-    LM_Phapi::ModuleReset();
-    sim::Bus::Instance().Clear();
-    sim::SystemClock::Reset();
-    sim::Interrupts::Reset();
+    testsupport::ResetModuleAndPlatform();
     programmer_ = std::make_unique<sim::NandProgrammer>(sim::NandSetup());
     LM_Phapi::LMRegisterAPI(&programmer_->Host());
     api_ = NANDHardwareAPI::CreateObj();

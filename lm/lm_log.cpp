@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "LM_Phapi.h"
+#include "lm/event_log_pieces.h"
 #include "lm/lm_internal.h"
 #include "platform/ose.h"
 
 namespace {
 
-constexpr size_t kEventLogPiece = 85;
 constexpr size_t kTextBufferSize = 1000;
 
 char textBuffer[kTextBufferSize];
@@ -18,19 +18,9 @@ char textBuffer[kTextBufferSize];
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // Sends one line to the event log in pieces of at most 85 characters.
-void WriteLinePieces(char* line) {
-  size_t remaining = std::strlen(line);
-  while (remaining > kEventLogPiece) {
-    const char kept = line[kEventLogPiece];
-    line[kEventLogPiece] = '\0';
-    if (LM_Phapi::m_flashapi_p != nullptr) {
-      LM_Phapi::m_flashapi_p->EventLogWrite(line);
-    }
-    line[kEventLogPiece] = kept;
-    line += kEventLogPiece;
-    remaining -= kEventLogPiece;
-  }
-  if (remaining > 0 && LM_Phapi::m_flashapi_p != nullptr) LM_Phapi::m_flashapi_p->EventLogWrite(line);
+void WriteLinePieces(const char* line) {
+  if (LM_Phapi::m_flashapi_p == nullptr) return;
+  EventLogWritePieces(*LM_Phapi::m_flashapi_p, line, std::strlen(line));
 }
 
 }  // namespace

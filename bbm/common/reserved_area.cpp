@@ -135,9 +135,4 @@ uint32_t ReservedAreaPlanner::Translate(uint32_t s, uint32_t block) const {
   return block;
 }
 
-bool FailSocketWithLine(const BadBlockMgr& scheme, uint32_t s, const char* line) {
-  scheme.EventLog(line);
-  return scheme.m_flashapi_p->SocketFail(6, 1u << s, 0, 1) == 0;
-}
-
 }  // namespace bbm

@@ -40,6 +40,7 @@
 
 #include "bbm/BadBlockMgr.h"
 #include "bbm/common/bad_list.h"
+#include "bbm/common/socket_fail.h"
 
 namespace bbm {
 
@@ -188,10 +189,5 @@ class ReservedAreaPlanner {
   bool m_failed[BadBlockMgr::kSockets] = {false, false, false, false};
   uint32_t m_stop[BadBlockMgr::kSockets] = {0, 0, 0, 0};
 };
-
-// Fails socket s alone: the line to the event log, then
-// SocketFail(6, 1 << s, 0, 1). True when the host answered 0 (the
-// operation ends; BadBlocksReadNotify returns true).
-bool FailSocketWithLine(const BadBlockMgr& scheme, uint32_t s, const char* line);
 
 }  // namespace bbm

@@ -60,4 +60,20 @@ bool TablePageWriter::Be32(uint32_t offset, uint32_t value) {
   return true;
 }
 
+void HandTablePages(BadBlockMgr::DATA_MODE_E& mode, unsigned char* data[4],
+                    unsigned char* const pages[4]) {
+  mode = BadBlockMgr::DATA_MODE_SCHEME;
+  for (uint32_t s = 0; s < BadBlockMgr::kSockets; ++s) data[s] = pages[s];
+}
+
+void TableOrImagePage(BadBlockMgr& scheme, bool atTable, unsigned char* const pages[4],
+                      uint32_t block, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
+                      unsigned char* data[4], ImagePageInfo& info) {
+  if (atTable) {
+    HandTablePages(mode, data, pages);
+    return;
+  }
+  scheme.BadBlockMgr::PageDataGet(block, page, mode, data, info);
+}
+
 }  // namespace bbm

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "bbm/BadBlockMgr.h"
+
 namespace bbm {
 
 // Writes fields into a page buffer of a known size. Every write is checked
@@ -49,5 +51,18 @@ class TablePageWriter {
   uint32_t m_size;
   bool m_all_fit = true;
 };
+
+// Hands the engine the scheme's own pages in place of the image page: mode
+// DATA_MODE_SCHEME, socket s's page from pages[s] (nullptr: socket s writes
+// nothing there).
+void HandTablePages(BadBlockMgr::DATA_MODE_E& mode, unsigned char* data[4],
+                    unsigned char* const pages[4]);
+
+// The engine's page at (block, page) for a scheme with a table position:
+// there (`atTable`) the scheme's pages as HandTablePages gives them,
+// anywhere else the image page through the base's PageDataGet.
+void TableOrImagePage(BadBlockMgr& scheme, bool atTable, unsigned char* const pages[4],
+                      uint32_t block, uint32_t page, BadBlockMgr::DATA_MODE_E& mode,
+                      unsigned char* data[4], ImagePageInfo& info);
 
 }  // namespace bbm

@@ -71,6 +71,7 @@
 #include "bbm/BadBlockMgr.h"
 #include "bbm/common/bad_list.h"
 #include "bbm/common/blank_page.h"
+#include "bbm/common/socket_fail.h"
 #include "bbm/ecc/Gf13Bch.h"
 #include "platform/ose.h"
 
@@ -324,8 +325,7 @@ void BBMgr_SAMSUNG_Pocketmory::BlockNumTranslate(uint32_t logBlock, uint32_t phy
 bool BBMgr_SAMSUNG_Pocketmory::FailSocket(uint32_t socket, const char* format) {
   char line[96];
   snprintf(line, sizeof line, format, static_cast<int>(SocketNumChange(socket + 1)));
-  EventLog(line);
-  return m_flashapi_p->SocketFail(6, 1u << socket, 0, 1) == 0;
+  return bbm::FailSocketWithLine(*this, socket, line);
 }
 
 bool BBMgr_SAMSUNG_Pocketmory::BadBlocksReadNotify() {
@@ -338,9 +338,8 @@ bool BBMgr_SAMSUNG_Pocketmory::BadBlocksReadNotify() {
       char line[96];
       snprintf(line, sizeof line, "System block is bad, %d bad block in socket %d \n",
                static_cast<int>(m_dwBankPhyStart[j]), static_cast<int>(SocketNumChange(s + 1)));
-      EventLog(line);
       failed = true;
-      if (m_flashapi_p->SocketFail(6, 1u << s, 0, 1) == 0) noSocketLeft = true;
+      if (bbm::FailSocketWithLine(*this, s, line)) noSocketLeft = true;
     }
   }
   if (failed) return noSocketLeft;

@@ -5,6 +5,7 @@
 #include "LM_Phapi.h"
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/SpecialBBmark.h"
+#include "bbm/common/word_width.h"
 #include "platform/ose.h"
 
 class BBMgr_Magellan_Nav_Skip : public BBMgr_SkipRule {
@@ -19,7 +20,7 @@ class BBMgr_Magellan_Nav_Skip : public BBMgr_SkipRule {
           HostAllocOrRaise(kEntries * sizeof(uint16_t), "special bad block mark"));
       SpecialBBmarkClear(m_special_bb_mark, kEntries);
       if (m_dev_word_size != 1) {
-        RaiseError(LM_ERR_CONFIG, "device data width specified niether 16 nor 8!?");
+        RaiseError(LM_ERR_CONFIG, bbm::kWordWidthText);
       }
       m_special_bb_mark[5] = BBMARK_CODE_LOW_AND;
     }

@@ -11,6 +11,7 @@
 #include "LM_Phapi.h"
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/SpecialBBmark.h"
+#include "bbm/common/word_width.h"
 #include "platform/ose.h"
 
 class BBMgr_Skip_BBMark : public BBMgr_SkipRule {
@@ -42,7 +43,7 @@ class BBMgr_Skip_BBMark : public BBMgr_SkipRule {
                                               BBMARK_CODE_HIGH_AND};
       code = kCodeByMask[masks];
     } else {
-      RaiseError(LM_ERR_CONFIG, "device data width specified niether 16 nor 8!?");
+      RaiseError(LM_ERR_CONFIG, bbm::kWordWidthText);
     }
     // The offset must leave the end entry in place.
     if (offset > kMaxMarkOffset) {

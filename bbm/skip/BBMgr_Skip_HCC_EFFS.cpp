@@ -76,12 +76,8 @@ void BBMgr_Skip_HCC_EFFS::Initialize() {
 
 void BBMgr_Skip_HCC_EFFS::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                                       unsigned char* data[4], ImagePageInfo& info) {
-  if (block == 0 && page == m_pages_per_blk - 1) {
-    mode = DATA_MODE_SCHEME;
-    for (uint32_t s = 0; s < kSockets; ++s) data[s] = m_table_page[s];
-    return;
-  }
-  BadBlockMgr::PageDataGet(block, page, mode, data, info);
+  bbm::TableOrImagePage(*this, block == 0 && page == m_pages_per_blk - 1, m_table_page, block,
+                        page, mode, data, info);
 }
 
 bool BBMgr_Skip_HCC_EFFS::BadBlocksReadNotify() {

@@ -67,12 +67,8 @@ void BBMgr_ModeTableSkip::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E
                                       unsigned char* data[4], ImagePageInfo& info) {
   const uint32_t blocks = NumBlocksProgGet();
   if (block > blocks || page > m_pages_per_blk) RaiseError(LM_ERR_OUT_OF_RANGE, nullptr);
-  if (m_offset == 0 && block == blocks - 1) {
-    mode = DATA_MODE_SCHEME;
-    for (uint32_t i = 0; i < kSockets; ++i) data[i] = m_table_pages[i];
-    return;
-  }
-  BadBlockMgr::PageDataGet(block, page, mode, data, info);
+  bbm::TableOrImagePage(*this, m_offset == 0 && block == blocks - 1, m_table_pages, block, page,
+                        mode, data, info);
 }
 
 bool BBMgr_ModeTableSkip::BadBlocksReadNotify() {

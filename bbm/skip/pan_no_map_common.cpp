@@ -3,6 +3,7 @@
 #include <new>
 
 #include "LM_Phapi.h"
+#include "bbm/common/socket_fail.h"
 
 namespace {
 struct BootAreaRow {
@@ -128,8 +129,7 @@ bool BBMgr_PanNoMapCommon::BadBlocksReadNotify() {
   for (uint32_t s = 0; s < kSockets; ++s) {
     char text[96];
     if (LimitExceeded(s, text, sizeof text)) {
-      EventLog(text);
-      if (m_flashapi_p->SocketFail(6, 1u << s, 0, 1) == 0) result = true;
+      if (bbm::FailSocketWithLine(*this, s, text)) result = true;
     }
     if (!PanBootMapBuild(m_bad_blks[s], m_bad_blks_listed[s], m_num_boot_blocks,
                          m_num_allowed_bb, m_boot_map[s])) {

@@ -4,6 +4,7 @@
 
 #include "LM_Phapi.h"
 #include "bbm/common/bad_list.h"
+#include "bbm/common/socket_fail.h"
 
 BBMgr_ZoneSkip::~BBMgr_ZoneSkip() = default;
 
@@ -33,8 +34,7 @@ bool BBMgr_ZoneSkip::ZoneLimitCheck(uint32_t limit, const char* format) {
       char line[128];
       std::snprintf(line, sizeof line, format, static_cast<int>(SocketNumChange(i + 1)),
                     static_cast<int>(zone), static_cast<int>(count));
-      EventLog(line);
-      if (m_flashapi_p->SocketFail(6, 1u << i, 0, 1) == 0) result = true;
+      if (bbm::FailSocketWithLine(*this, i, line)) result = true;
       break;
     }
   }

@@ -35,6 +35,7 @@
 #include "LM_Phapi.h"
 #include "bbm/common/bad_list.h"
 #include "bbm/common/block_flags.h"
+#include "bbm/common/socket_fail.h"
 #include "bbm/ecc/voicemate_ecc.h"
 #include "platform/ose.h"
 
@@ -344,8 +345,7 @@ void BBMgr_ICERA::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
 }
 
 bool BBMgr_ICERA::FailWithLine(uint32_t s, const char* line) {
-  EventLog(line);
-  return m_flashapi_p->SocketFail(6, static_cast<uint16_t>(1u << s), 0, 1) == 0;
+  return bbm::FailSocketWithLine(*this, s, line);
 }
 
 bool BBMgr_ICERA::BadBlocksReadNotify() {

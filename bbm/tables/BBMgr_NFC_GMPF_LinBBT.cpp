@@ -33,6 +33,7 @@
 #include "LM_Phapi.h"
 #include "bbm/SpecialBBmark.h"
 #include "bbm/common/block_flags.h"
+#include "bbm/common/socket_fail.h"
 #include "bbm/common/two_bit_bbt.h"
 #include "bbm/ecc/NfcSectorEcc.h"
 #include "bbm/partition/qmp_family.h"
@@ -184,8 +185,7 @@ bool BBMgr_NFC_GMPF_LinBBT::BadBlocksReadNotify() {
       snprintf(line, sizeof line, "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
                static_cast<int>(m_bad_blks_listed[s]), static_cast<int>(SocketNumChange(s + 1)),
                static_cast<int>(m_blk_bad_max));
-      EventLog(line);
-      if (m_flashapi_p->SocketFail(6, 1u << s, 0, 1) == 0) result = true;
+      if (bbm::FailSocketWithLine(*this, s, line)) result = true;
       continue;
     }
     // Only a layout with a table was checked against the page.

@@ -151,15 +151,11 @@ void BBMgr_Skip_PalmOne::BuildMapPage(uint32_t s) {
 
 void BBMgr_Skip_PalmOne::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
                                      unsigned char* data[4], ImagePageInfo& info) {
-  if (block != 0 || page != kMapPage) {
-    BadBlockMgr::PageDataGet(block, page, mode, data, info);
-    return;
+  const bool atMap = block == 0 && page == kMapPage;
+  if (atMap) {
+    for (uint32_t s = 0; s < kSockets; ++s) BuildMapPage(s);
   }
-  mode = DATA_MODE_SCHEME;
-  for (uint32_t s = 0; s < kSockets; ++s) {
-    BuildMapPage(s);
-    data[s] = m_table_page_p[s];
-  }
+  bbm::TableOrImagePage(*this, atMap, m_table_page_p, block, page, mode, data, info);
 }
 
 namespace {

@@ -40,6 +40,7 @@
 
 #include "ByteOrder.h"
 #include "LM_Phapi.h"
+#include "bbm/common/table_page.h"
 #include "bbm/ecc/monahans_ecc.h"
 #include "platform/ose.h"
 
@@ -215,17 +216,15 @@ void MonahansRelocation::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E&
   if (page == m_pages_per_blk - 1) {
     const uint32_t tableEnd = 4 + 4 * m_reserved_blocks;
     const unsigned char* image = data[0];
-    mode = DATA_MODE_SCHEME;
+    unsigned char* pages[kSockets] = {nullptr, nullptr, nullptr, nullptr};
     for (uint32_t s = 0; s < kSockets; ++s) {
-      if (!m_reloc.Planned(s)) {
-        data[s] = nullptr;  // failed, or no devices yet: no table to write
-        continue;
-      }
+      if (!m_reloc.Planned(s)) continue;  // failed, or no devices yet: no table to write
       unsigned char* table = m_table_page[s];
       std::memcpy(table + tableEnd, image + tableEnd, m_page_sz_bytes - tableEnd);
       if (m_ecc_enabled) PutTableEcc(table);
-      data[s] = table;
+      pages[s] = table;
     }
+    bbm::HandTablePages(mode, data, pages);
     return;
   }
   if (m_force_fill) {

@@ -39,6 +39,7 @@
 #include <cstdio>
 
 #include "LM_Phapi.h"
+#include "bbm/common/socket_fail.h"
 #include "bbm/ecc/xsr_ecc.h"
 #include "bbm/xsr/xsr_layer.h"
 #include "platform/ose.h"
@@ -115,8 +116,7 @@ class BBMgr_ADI_XSR : public XsrScheme {
                     "There are too many bad blocks in BootLoader Area on the device need:%d "
                     "blocks of padding on DUT%d \n",
                     static_cast<int>(inBoot), static_cast<int>(SocketNumChange(s + 1)));
-      EventLog(text);
-      if (m_flashapi_p->SocketFail(6, 1u << s, 0, 1) == 0) ended = true;
+      if (bbm::FailSocketWithLine(*this, s, text)) ended = true;
     }
     if (ended) return true;
     return PCBBufferGenerate() != 0;

@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "tests/nandhost/nandhost_child.h"
@@ -90,6 +92,62 @@ TEST(NandhostStatus, SummaryNamesFailedAndUnreachedSockets) {
 
 // Refused before power-up: the image and the features file stay as they
 // were, whatever output names them.
+// Every block file under a devices directory, by path.
+std::map<std::string, std::string> DeviceFiles(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files[e.path().string()] = ReadFile(e.path().string());
+  return files;
+}
+
+// Skip with 2,045 bad blocks allowed programs 3 blocks of a 5-block image:
+// data in blocks 3 or 4 is refused after power-up, before the erase, and
+// the chips keep what they held; erased blocks there are no data.
+TEST(NandhostStatus, AnImageWithDataPastTheSchemesProgramCountIsRefused) {
+  TempDir dir;
+  const std::string devices = dir.File("dev");
+  nandhost_test::WriteFile(dir.File("old"), TestImage(2, 7));
+  ASSERT_EQ(RunNandhost(Args({"--quiet", "--image", dir.File("old"), "--devices", devices, "program"})).status, 0);
+  const auto before = DeviceFiles(devices);
+  ASSERT_FALSE(before.empty());
+
+  const std::vector<unsigned char> full = TestImage(5, 1);
+  std::vector<unsigned char> tailErased = full;
+  std::fill(tailErased.begin() + 3 * nandhost_test::kBlockBytes, tailErased.end(), 0xFF);
+  std::vector<unsigned char> lastBlockData = tailErased;
+  lastBlockData[lastBlockData.size() - 1] = 0x00;
+  const struct {
+    const char* name;
+    const std::vector<unsigned char>& image;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"data from block 3", full, 103,
+       "nandhost: the image's 5 blocks hold data in block 3, but scheme 1 programs 3 blocks"},
+      {"one byte in the last spare area", lastBlockData, 103,
+       "nandhost: the image's 5 blocks hold data in block 4, but scheme 1 programs 3 blocks"},
+      {"blocks 3 and 4 erased", tailErased, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nandhost_test::WriteFile(dir.File("img"), c.image);
+    const auto run = RunNandhost(Args({"--quiet", "--feature", "BB: max allowed=2045", "--image", dir.File("img"),
+                                       "--devices", devices, "--report", dir.File("report.json"), "erase", "program",
+                                       "verify"}));
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0) {
+      EXPECT_EQ(run.err, "");
+      continue;
+    }
+    EXPECT_EQ(run.err.find(c.says), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(DeviceFiles(devices), before);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("report.json")));
+  }
+  // The accepted image is programmed up to the count.
+  EXPECT_EQ(ReadFile(devices + "/skt1/block-0002.bin"), nandhost_test::ImageBlock(tailErased, 2));
+}
+
 TEST(NandhostOutputs, NoOutputCanBeAnInputOrUnwritable) {
   TempDir dir;
   const auto image = TestImage(1, 2);

@@ -21,14 +21,6 @@ Raised CatchRaise(const std::function<void()>& fn) {
   return r;
 }
 
-void ResetModuleAndPlatform() {
-  sim::ose::Reset();
-  LM_Phapi::ModuleReset();
-  sim::Bus::Instance().Clear();
-  sim::SystemClock::Reset();
-  sim::Interrupts::Reset();
-}
-
 void HostFixture::SetUp() {
   ResetModuleAndPlatform();
   programmer_ = std::make_unique<sim::Programmer>();

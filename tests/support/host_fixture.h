@@ -17,6 +17,7 @@
 
 #include "FlashProgAPI.h"
 #include "sim/programmer.h"
+#include "tests/support/platform_reset.h"
 
 namespace testsupport {
 
@@ -32,10 +33,6 @@ struct Raised {
 // Runs fn as the host side of an operation call does: a raised error is
 // caught and returned.
 Raised CatchRaise(const std::function<void()>& fn);
-
-// Puts the module and the stand-in into the state of a fresh start; used
-// by the fixture and by tests that manage their own programmer.
-void ResetModuleAndPlatform();
 
 class HostFixture : public ::testing::Test {
  protected:

@@ -212,6 +212,9 @@ int Main(int argc, const char* const* argv) {
   } catch (const UsageError& e) {
     std::cerr << "nandhost: " << e.what() << "\n";
     return kExitUsage;
+  } catch (const ImageCut& e) {
+    std::cerr << "nandhost: " << e.what() << "\n";
+    return kExitImageCut;
   } catch (const std::exception& e) {
     std::cerr << "nandhost: internal failure: " << e.what() << "\n";
     return kExitInternal;

@@ -219,7 +219,10 @@ std::optional<Options> ParseOptions(int argc, const char* const* argv) {
       "else the result of the first operation that did not return 0 (1 to 99);\n"
       "100 the module raised an error; 101 every operation returned 0 but a populated\n"
       "socket failed (id: a socket did not answer); 102 nandhost or the stand-in failed;\n"
-      "2 bad usage.",
+      "103 the image was refused: with program, it holds data (anything but 0xFF) in a\n"
+      "block of the user range at or past the count of blocks the scheme programs (the\n"
+      "scheme's answer after power-up); nothing is erased or programmed and no output\n"
+      "is written; 2 bad usage.",
       "nandhost"};
   Options o;
   std::vector<std::string> ops, features, featureFiles, bad, faults;

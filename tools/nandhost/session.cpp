@@ -116,6 +116,11 @@ class Run {
   // The blocks program, verify and read page: the user range of kind 1 as
   // the module's block flags have left it.
   std::vector<uint32_t> UserBlocks() const;
+  // The module's scheme object, null when the engine built none.
+  BadBlockMgr* Scheme() const;
+  // Empty when the program pass would write every block of the image it is
+  // given; else the line that refuses the image.
+  std::string CutImage() const;
   // Records where the module's translation put each block of a window that
   // was just programmed.
   void RecordTranslation(uint32_t start, uint32_t count);
@@ -229,8 +234,31 @@ std::vector<uint32_t> Run::UserBlocks() const {
   return blocks;
 }
 
+BadBlockMgr* Run::Scheme() const { return static_cast<StdNand*>(static_cast<FlashAlg*>(alg_))->m_bb_mgr_p; }
+
+// The engine programs a window only up to the scheme's program count, which
+// the scheme has settled once it is built and has read the sockets (after
+// power-up). An image block of the user range at or past that count is
+// never written: holding data (anything but 0xFF), it refuses the image.
+std::string Run::CutImage() const {
+  BadBlockMgr* scheme = Scheme();
+  if (!Has(o_.ops, Op::Program) || !plan_.image->IsOpen() || scheme == nullptr) return "";
+  const uint32_t programs = scheme->NumBlocksProgGet();
+  const uint32_t imageBlocks = plan_.image->Blocks();
+  std::vector<uint8_t> block;
+  for (uint32_t b : UserBlocks()) {
+    if (b < programs || b >= imageBlocks) continue;
+    plan_.image->ReadBlocks(b, 1, block);
+    if (std::all_of(block.begin(), block.end(), [](uint8_t v) { return v == 0xFF; })) continue;
+    return "the image's " + std::to_string(imageBlocks) + " blocks hold data in block " + std::to_string(b) +
+           ", but scheme " + std::to_string(plan_.schemeId) + " programs " + std::to_string(programs) +
+           " blocks; nothing was erased or programmed";
+  }
+  return "";
+}
+
 void Run::RecordTranslation(uint32_t start, uint32_t count) {
-  BadBlockMgr* scheme = static_cast<StdNand*>(static_cast<FlashAlg*>(alg_))->m_bb_mgr_p;
+  BadBlockMgr* scheme = Scheme();
   if (scheme == nullptr) return;
   const uint32_t imageBlocks = plan_.image->IsOpen() ? plan_.image->Blocks() : 0;
   const uint32_t translated = std::max(scheme->NumBlocksProgGet(), scheme->NumBlocksReadGet());
@@ -415,6 +443,7 @@ int Run::Execute() {
 
   int status = 0;
   std::string hostFailure;
+  std::string cut;
   TWAlgorithm* alg = LoadModule(Host());
   if (alg == nullptr || alg->AlgoTypeGet() != AlgorithmTypes::ALGO_TYPE_STDNAND) {
     UnloadModule();
@@ -434,7 +463,8 @@ int Run::Execute() {
       // operations, not the power cycle: the module is powered down and
       // unloaded first.
       try {
-        status = RunOps();
+        cut = CutImage();
+        if (cut.empty()) status = RunOps();
       } catch (const std::exception& e) {
         hostFailure = e.what();
       }
@@ -447,6 +477,9 @@ int Run::Execute() {
   }
   if (raised_ && status == 0) status = kExitRaised;
   UnloadModule();
+  // A refused image leaves the chips as they were: nothing is saved and no
+  // report or log is written.
+  if (!cut.empty() && !raised_ && hostFailure.empty()) throw ImageCut(cut);
   if (readOut_ && std::fclose(readOut_) != 0 && hostFailure.empty()) hostFailure = "cannot write '" + o_.readOut + "'";
   readOut_ = nullptr;
 

@@ -16,9 +16,18 @@ constexpr int kExitSocketsFailed = 101;
 // nandhost or the stand-in failed (a file it had checked could not be
 // written after all, the module built no algorithm object, ...).
 constexpr int kExitInternal = 102;
+// The image holds data in blocks at or past the count the scheme programs:
+// refused after power-up, before any operation.
+constexpr int kExitImageCut = 103;
 
 // A failure of nandhost or the stand-in, not of the user's command line.
 struct ToolError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// An image the program pass would cut; the text is the one line naming
+// both counts.
+struct ImageCut : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
