@@ -13,6 +13,7 @@ NandProgrammer::NandProgrammer(const NandSetup& setup) : setup_(setup) {
   config.bus_hold = setup.bus_hold;
   // The chips hold identical pages once.
   auto store = std::make_shared<PageStore>(config.geometry.PageBytes());
+  store->Reserve(config.geometry.Rows());
   for (unsigned n = 0; n < 4; ++n) {
     const bool present = ((setup.chips_present >> n) & 1u) != 0;
     for (size_t die = 0; die <= setup.die_ce_pins.size(); ++die) {

@@ -102,6 +102,10 @@ PageRef PageStore::Intern(const uint8_t* bytes) {
   return PageRef(page);
 }
 
+void PageStore::Reserve(uint64_t pages) {
+  by_hash_.reserve(static_cast<size_t>(pages < kReserveMax ? pages : kReserveMax));
+}
+
 void PageStore::Free(PageRef::Page* page) {
   if (last_ == page) last_ = nullptr;
   const auto it = by_hash_.find(page->hash);

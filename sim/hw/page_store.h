@@ -55,12 +55,18 @@ class PageStore {
   // A reference to a page holding `bytes` (PageBytes of them): one already
   // held, or a new copy.
   PageRef Intern(const uint8_t* bytes);
+  // Makes room in the index for `pages` distinct pages (up to kReserveMax),
+  // so that it does not grow step by step while a device fills.
+  void Reserve(uint64_t pages);
   // Distinct pages held (the memory the contents cost).
   uint64_t Pages() const { return pages_; }
 
  private:
   friend class PageRef;
   void Free(PageRef::Page* page);
+
+  // 128 Ki pages: an index of about 1 MiB. A larger device's index grows as it fills.
+  static constexpr uint64_t kReserveMax = uint64_t{1} << 17;
 
   uint32_t page_bytes_;
   // Pages by hash; pages whose hashes collide are chained.
