@@ -424,13 +424,13 @@ void XsrScheme::BuildPages(uint32_t s) {
 }
 
 void XsrScheme::BuildContent(uint32_t s, uint32_t kind, unsigned char* page) {
-  const PageSpec& spec = m_layout.pages[kind];
-  switch (spec.content) {
+  const PageSpec& layout = m_layout.pages[kind];
+  switch (layout.content) {
     case Content::kUnlockedHeader:
-      WriteHeader(page, "ULOCKPCH", m_control[s][spec.block]);
+      WriteHeader(page, "ULOCKPCH", m_control[s][layout.block]);
       break;
     case Content::kLockedHeader:
-      WriteHeader(page, "LOCKPCHD", m_control[s][spec.block]);
+      WriteHeader(page, "LOCKPCHD", m_control[s][layout.block]);
       break;
     case Content::kPartition: {
       bbm::TablePageWriter w(page, m_PCBPageSize, bbm::TablePageWriter::Start::kKeep);
