@@ -12,9 +12,7 @@
 // constant-initialised.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace byteorder {
 
@@ -52,26 +50,6 @@ constexpr void StoreLe32(uint8_t* p, uint32_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
   p[2] = static_cast<uint8_t>(v >> 16);
   p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-// Loads count big-endian 32-bit words from consecutive bytes into out: the
-// same words as count calls of LoadBe32. On a little-endian host two words
-// are taken with one 64-bit load and one swap.
-inline void LoadBe32Words(uint32_t* out, const uint8_t* p, size_t count) {
-  constexpr bool kHostBigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
-  if (kHostBigEndian) {
-    if (count != 0) std::memcpy(out, p, 4 * count);
-    return;
-  }
-  size_t i = 0;
-  for (; i + 2 <= count; i += 2) {
-    uint64_t pair;
-    std::memcpy(&pair, p + 4 * i, 8);
-    pair = __builtin_bswap64(pair);  // first word in the upper half
-    out[i] = static_cast<uint32_t>(pair >> 32);
-    out[i + 1] = static_cast<uint32_t>(pair);
-  }
-  if (i < count) out[i] = LoadBe32(p + 4 * i);
 }
 
 // Char-pointer overloads, for buffers typed as characters.

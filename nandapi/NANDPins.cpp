@@ -12,8 +12,6 @@ using nandapi::kErrFile;
 
 namespace {
 
-// Words a block RAM copy hands the bus at a time.
-constexpr uint32_t kBramRunWords = 64;
 // Units of a page a data port write or compare hands the bus at a time.
 constexpr uint32_t kPortRunUnits = 64;
 
@@ -277,16 +275,11 @@ void NANDHardwareAPI::CopyData2BRAM(const uint8_t* source, bool second, uint32_t
                   static_cast<unsigned>(length), static_cast<unsigned>(room));
     ExceptionThrow(40, __LINE__, kErrFile, text);
   }
-  // Whole words a run at a time, upper byte first; the bytes past length
-  // (the last word's padding) are not read: 0xFF.
-  uint32_t run[kBramRunWords];
-  for (uint32_t k = 0; k < words; k += kBramRunWords) {
-    const uint32_t n = words - k < kBramRunWords ? words - k : kBramRunWords;
-    const uint32_t whole = length / 4 > k ? (length / 4 - k < n ? length / 4 - k : n) : 0;
-    byteorder::LoadBe32Words(run, source + 4 * k, whole);
-    for (uint32_t i = whole; i < n; ++i) run[i] = PaddedWord(source, length, 4 * (k + i));
-    platform::RegWriteBlock32((target + k).Address(), run, n);
-  }
+  // Whole words in one block transfer, upper byte first; the bytes past
+  // length (the last word's padding) are not read: 0xFF.
+  const uint32_t whole = length / 4;
+  platform::RegWriteBlockBe32(target.Address(), source, whole);
+  if (whole < words) platform::RegWrite32((target + whole).Address(), PaddedWord(source, length, 4 * whole));
 }
 
 void NANDHardwareAPI::ExtPinSet(PIN_NAME_E pin, PIN_LEVEL_E level, uint8_t mask) {

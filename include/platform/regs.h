@@ -47,6 +47,15 @@ void RegWrite32(uintptr_t addr, uint32_t value);
 // in one go, with the same effect and the same access count.
 void RegWriteBlock32(uintptr_t addr, const uint32_t* words, size_t count);
 
+// The same transfer of big-endian words read from consecutive bytes (a
+// page of the image into a page buffer): exactly
+// RegWrite32(addr + 4 * k, word k) for k = 0 .. count - 1, word k being
+// bytes[4k] << 24 | bytes[4k + 1] << 16 | bytes[4k + 2] << 8 | bytes[4k + 3],
+// `count` bus accesses. On the target it is that loop; the stand-in may
+// take memory it holds as memory in one go, with the same effect and the
+// same access count.
+void RegWriteBlockBe32(uintptr_t addr, const uint8_t* bytes, size_t count);
+
 // Reads of consecutive 32-bit registers or board memory against what they
 // should hold: exactly RegRead32(addr + 4 * k) for k = 0, 1, ... until one
 // differs from expected[k] or count reads are made. Returns that k, or

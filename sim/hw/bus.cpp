@@ -65,11 +65,16 @@ void Bus::Write(uintptr_t addr, unsigned width, uint32_t value) {
   device->Write(static_cast<uint32_t>(addr), width, value);
 }
 
-void Bus::WriteBlock32(uintptr_t addr, const uint32_t* words, size_t count) {
-  if (count == 0) return;
-  BusDevice* device = Find(addr);
+BusDevice* Bus::FindBlock32(uintptr_t addr, size_t count) {
+  BusDevice* device = count != 0 ? Find(addr) : nullptr;
   const uintptr_t last = addr + 4 * (count - 1);
-  if (device == nullptr || last < addr || last - last_.base >= last_.size) {
+  if (device == nullptr || last < addr || last - last_.base >= last_.size) return nullptr;
+  return device;
+}
+
+void Bus::WriteBlock32(uintptr_t addr, const uint32_t* words, size_t count) {
+  BusDevice* device = FindBlock32(addr, count);
+  if (device == nullptr) {
     for (size_t k = 0; k < count; ++k) Write(addr + 4 * k, 32, words[k]);
     return;
   }
@@ -77,10 +82,19 @@ void Bus::WriteBlock32(uintptr_t addr, const uint32_t* words, size_t count) {
   device->WriteBlock32(static_cast<uint32_t>(addr), words, count);
 }
 
+void Bus::WriteBlockBe32(uintptr_t addr, const uint8_t* bytes, size_t count) {
+  BusDevice* device = FindBlock32(addr, count);
+  if (device == nullptr) {
+    for (size_t k = 0; k < count; ++k) Write(addr + 4 * k, 32, BusDevice::LoadBe32(bytes + 4 * k));
+    return;
+  }
+  writes_ += count;
+  device->WriteBlockBe32(static_cast<uint32_t>(addr), bytes, count);
+}
+
 size_t Bus::FindDifference32(uintptr_t addr, const uint32_t* expected, size_t count) {
-  BusDevice* device = count != 0 ? Find(addr) : nullptr;
-  const uintptr_t last = addr + 4 * (count - 1);
-  if (device == nullptr || last < addr || last - last_.base >= last_.size) {
+  BusDevice* device = FindBlock32(addr, count);
+  if (device == nullptr) {
     for (size_t k = 0; k < count; ++k)
       if (Read(addr + 4 * k, 32) != expected[k]) return k;
     return count;
@@ -144,6 +158,9 @@ void RegWrite16(uintptr_t addr, uint16_t value) { sim::Bus::Instance().Write(add
 void RegWrite32(uintptr_t addr, uint32_t value) { sim::Bus::Instance().Write(addr, 32, value); }
 void RegWriteBlock32(uintptr_t addr, const uint32_t* words, size_t count) {
   sim::Bus::Instance().WriteBlock32(addr, words, count);
+}
+void RegWriteBlockBe32(uintptr_t addr, const uint8_t* bytes, size_t count) {
+  sim::Bus::Instance().WriteBlockBe32(addr, bytes, count);
 }
 size_t RegFindDifference32(uintptr_t addr, const uint32_t* expected, size_t count) {
   return sim::Bus::Instance().FindDifference32(addr, expected, count);

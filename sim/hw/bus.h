@@ -25,6 +25,14 @@ class BusDevice {
   virtual void WriteBlock32(uint32_t addr, const uint32_t* words, size_t count) {
     for (size_t k = 0; k < count; ++k) Write(addr + 4 * static_cast<uint32_t>(k), 32, words[k]);
   }
+  // The same with the big-endian words of `count` * 4 bytes.
+  virtual void WriteBlockBe32(uint32_t addr, const uint8_t* bytes, size_t count) {
+    for (size_t k = 0; k < count; ++k) Write(addr + 4 * static_cast<uint32_t>(k), 32, LoadBe32(bytes + 4 * k));
+  }
+  // Word k of a big-endian byte block.
+  static uint32_t LoadBe32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+  }
   // 32-bit reads at addr, addr + 4, ... until one differs from expected[k]
   // (all inside the device's range): that k, or count.
   virtual size_t FindDifference32(uint32_t addr, const uint32_t* expected, size_t count) {
@@ -64,6 +72,8 @@ class Bus {
   // `count` 32-bit writes at addr, addr + 4, ...: counted as `count`
   // writes, handed to the device as one block when it holds them all.
   void WriteBlock32(uintptr_t addr, const uint32_t* words, size_t count);
+  // The same with the big-endian words of `count` * 4 bytes.
+  void WriteBlockBe32(uintptr_t addr, const uint8_t* bytes, size_t count);
   // Reads until one differs from expected: counted as the reads made,
   // handed to the device as one run when it holds them all.
   size_t FindDifference32(uintptr_t addr, const uint32_t* expected, size_t count);
@@ -90,6 +100,8 @@ class Bus {
     BusDevice* device = nullptr;
   };
   BusDevice* Find(uintptr_t addr);
+  // The device that holds all of `count` 32-bit accesses at addr, else null.
+  BusDevice* FindBlock32(uintptr_t addr, size_t count);
   // Out of the way of the accesses that hit the last range.
   [[gnu::noinline]] BusDevice* Search(uintptr_t addr);
   [[gnu::noinline]] uint32_t UnmappedRead(uintptr_t addr, unsigned width);

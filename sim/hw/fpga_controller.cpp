@@ -1,6 +1,7 @@
 #include "sim/hw/fpga_controller.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "sim/hw/fpga_layout.h"
 #include "sim/hw/nand_chip.h"
@@ -10,6 +11,8 @@ namespace sim {
 using namespace fpga;
 
 namespace {
+
+constexpr bool kHostLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // The bit of a host pin's group in the extended pin register, or -1 for a
 // pin without one.
@@ -32,7 +35,7 @@ uint32_t WidthMask(unsigned width) {
 
 }  // namespace
 
-FpgaController::FpgaController() : bram_(kBramBytes / 4, 0) { SetVersion(0xF111, 5); }
+FpgaController::FpgaController() : bram_(kBramBytes / 2, 0) { SetVersion(0xF111, 5); }
 
 FpgaController::~FpgaController() = default;
 
@@ -46,7 +49,7 @@ uint32_t FpgaController::SmReg(uint32_t offset) const { return sm_regs_[(offset 
 uint32_t& FpgaController::SmRegRef(uint32_t offset) { return sm_regs_[(offset - kSmFirst) / 4]; }
 
 uint32_t FpgaController::BramWord(uint32_t offset) const {
-  return bram_[(offset - kBramOff) / 4];
+  return Word((offset - kBramOff) / 4);
 }
 
 bool FpgaController::Accelerated() const {
@@ -333,7 +336,7 @@ void FpgaController::SelectorWrite(uint32_t n, unsigned width, uint32_t value) {
 // The block RAM repeats over the rest of the block; words are big-endian.
 uint32_t FpgaController::BramRead(uint32_t addr, unsigned width) const {
   const uint32_t off = addr - addr::kFpgaBase;
-  const uint32_t word = bram_[((off - kBramOff) & (kBramBytes - 1)) / 4];
+  const uint32_t word = Word(((off - kBramOff) & (kBramBytes - 1)) / 4);
   if (width == 32) return word;
   const unsigned shift = (32 - width) - 8 * (off & 3);
   return (word >> shift) & WidthMask(width);
@@ -342,41 +345,74 @@ uint32_t FpgaController::BramRead(uint32_t addr, unsigned width) const {
 void FpgaController::BramWrite(uint32_t addr, unsigned width, uint32_t value) {
   ++bram_writes_;
   const uint32_t off = addr - addr::kFpgaBase;
-  uint32_t& word = bram_[((off - kBramOff) & (kBramBytes - 1)) / 4];
+  const size_t index = ((off - kBramOff) & (kBramBytes - 1)) / 4;
   if (width == 32) {
-    word = Hold(addr, value);
+    SetWord(index, Hold(addr, value));
   } else {
     const unsigned shift = (32 - width) - 8 * (off & 3);
     const uint32_t mask = WidthMask(width) << shift;
-    word = Hold(addr & ~3u, (word & ~mask) | ((value << shift) & mask));
+    SetWord(index, Hold(addr & ~3u, (Word(index) & ~mask) | ((value << shift) & mask)));
   }
 }
 
-uint32_t* FpgaController::BramRun(uint32_t addr, size_t count) {
+uint16_t* FpgaController::BramRun(uint32_t addr, size_t count) {
   const uint32_t off = addr - addr::kFpgaBase;
   const uint32_t first = ((off - kBramOff) & (kBramBytes - 1)) / 4;
   const bool in_bram = off >= kBramOff && (off & 3u) == 0 && first + count <= kBramBytes / 4;
-  return !logging_ && in_bram ? bram_.data() + first : nullptr;
+  return !logging_ && in_bram ? bram_.data() + 2 * size_t{first} : nullptr;
 }
 
 void FpgaController::WriteBlock32(uint32_t addr, const uint32_t* words, size_t count) {
-  uint32_t* target = BramRun(addr, count);
+  uint16_t* target = BramRun(addr, count);
   if (target == nullptr) {
     BusDevice::WriteBlock32(addr, words, count);
     return;
   }
   bram_writes_ += count;
   if (faults_.stuck_low.empty() && faults_.stuck_high.empty()) {
-    std::copy(words, words + count, target);
+    // A word's halves in memory, upper first: on a little-endian host the
+    // word with its halves swapped (a loop the compiler widens).
+    for (size_t k = 0; k < count; ++k) {
+      const uint32_t halves = kHostLittleEndian ? (words[k] << 16) | (words[k] >> 16) : words[k];
+      std::memcpy(target + 2 * k, &halves, 4);
+    }
     return;
   }
-  for (size_t k = 0; k < count; ++k) target[k] = Hold(addr + 4 * static_cast<uint32_t>(k), words[k]);
+  for (size_t k = 0; k < count; ++k) SetWord(static_cast<size_t>(target - bram_.data()) / 2 + k,
+                                             Hold(addr + 4 * static_cast<uint32_t>(k), words[k]));
+}
+
+void FpgaController::WriteBlockBe32(uint32_t addr, const uint8_t* bytes, size_t count) {
+  uint16_t* target = BramRun(addr, count);
+  if (target == nullptr || !faults_.stuck_low.empty() || !faults_.stuck_high.empty()) {
+    BusDevice::WriteBlockBe32(addr, bytes, count);
+    return;
+  }
+  bram_writes_ += count;
+  if (!kHostLittleEndian) {
+    std::memcpy(target, bytes, 4 * count);
+    return;
+  }
+  // Each word's halves are its bytes two by two, upper byte first: on a
+  // little-endian host the bytes of each half swapped, four halves at a
+  // time (a loop the compiler widens).
+  const size_t pairs = count / 2;
+  for (size_t i = 0; i < pairs; ++i) {
+    uint64_t four;
+    std::memcpy(&four, bytes + 8 * i, 8);
+    four = ((four & 0x00FF00FF00FF00FFull) << 8) | ((four >> 8) & 0x00FF00FF00FF00FFull);
+    std::memcpy(target + 4 * i, &four, 8);
+  }
+  if (count % 2 != 0) SetWord(static_cast<size_t>(target - bram_.data()) / 2 + count - 1,
+                              LoadBe32(bytes + 4 * (count - 1)));
 }
 
 size_t FpgaController::FindDifference32(uint32_t addr, const uint32_t* expected, size_t count) {
-  const uint32_t* words = BramRun(addr, count);
-  if (words == nullptr) return BusDevice::FindDifference32(addr, expected, count);
-  return static_cast<size_t>(std::mismatch(words, words + count, expected).first - words);
+  const uint16_t* halves = BramRun(addr, count);
+  if (halves == nullptr) return BusDevice::FindDifference32(addr, expected, count);
+  size_t k = 0;
+  while (k < count && ((uint32_t{halves[2 * k]} << 16) | halves[2 * k + 1]) == expected[k]) ++k;
+  return k;
 }
 
 void FpgaController::WriteRepeat16(uint32_t addr, const uint16_t* values, size_t count) {

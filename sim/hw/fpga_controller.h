@@ -142,6 +142,7 @@ class FpgaController : public ProgrammerRegisters {
   // faults as in single writes); anything else, or any run while the
   // access log records, goes word by word.
   void WriteBlock32(uint32_t addr, const uint32_t* words, size_t count) override;
+  void WriteBlockBe32(uint32_t addr, const uint8_t* bytes, size_t count) override;
   // Reads of block RAM words compared in one go, the same way.
   size_t FindDifference32(uint32_t addr, const uint32_t* expected, size_t count) override;
   // A run of gang data cycles of one value each goes DUT by DUT (the
@@ -212,9 +213,16 @@ class FpgaController : public ProgrammerRegisters {
 
   uint32_t Hold(uint32_t addr, uint32_t value) const;
   uint32_t BramRead(uint32_t addr, unsigned width) const;
-  // The block RAM words a run of `count` 32-bit accesses at addr reaches,
-  // when it reaches nothing else and no access log records; else null.
-  uint32_t* BramRun(uint32_t addr, size_t count);
+  // Word `index` of the block RAM, and a store into it.
+  uint32_t Word(size_t index) const { return (uint32_t{bram_[2 * index]} << 16) | bram_[2 * index + 1]; }
+  void SetWord(size_t index, uint32_t value) {
+    bram_[2 * index] = static_cast<uint16_t>(value >> 16);
+    bram_[2 * index + 1] = static_cast<uint16_t>(value);
+  }
+  // The halves of the block RAM words a run of `count` 32-bit accesses at
+  // addr reaches, when it reaches nothing else and no access log records;
+  // else null.
+  uint16_t* BramRun(uint32_t addr, size_t count);
   void BramWrite(uint32_t addr, unsigned width, uint32_t value);
 
   // State machine (page_state_machine.cpp).
@@ -232,8 +240,10 @@ class FpgaController : public ProgrammerRegisters {
   void SmWaitReady(unsigned dut_mask);
   uint32_t BufferBase(bool second) const;  // byte offset in the block RAM
   uint16_t BufferUnit(bool second, uint32_t unit) const;
-  // The units of the command's length from the chosen page buffer.
-  const std::vector<uint16_t>& BufferUnits(bool second);
+  // The units of the command's length from the chosen page buffer: the
+  // block RAM's own halves for a 16-bit buffer inside it, else a copy
+  // (kept until the block RAM or the layout changes).
+  const uint16_t* BufferUnits(bool second);
   uint32_t SmUnits() const;
   unsigned SmWidth() const;
 
@@ -251,10 +261,12 @@ class FpgaController : public ProgrammerRegisters {
   uint16_t compare_mask_ = 0;
   uint32_t host_word13_ = 0;
   std::array<uint32_t, 32> sm_regs_{};  // base + 0x80 .. + 0xFC, by word
-  std::vector<uint32_t> bram_;          // 0x10000 .. 0x17FFF, by word
+  // 0x10000 .. 0x17FFF as 16-bit halves, each word's upper half first:
+  // a 16-bit page buffer's units in order.
+  std::vector<uint16_t> bram_;
 
   bool fast_ = true;
-  // What BufferUnits made last, and from what.
+  // What BufferUnits copied last, and from what.
   struct BufferKey {
     uint64_t bram_writes;
     uint32_t base;

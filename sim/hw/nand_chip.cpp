@@ -90,10 +90,11 @@ NandChip::NandChip(const NandChipConfig& config, std::shared_ptr<PageStore> stor
                                                         : std::make_shared<PageStore>(g.PageBytes());
   blocks_.resize(g.blocks);
   scratch_.assign(g.PageBytes(), 0xFF);
-  bus_units_.assign(g.bus_width == 16 ? page_units_ : 0, 0xFFFF);
   erase_counts_.assign(g.blocks, 0);
   bad_.assign(g.blocks, false);
   page_reg_.assign(page_units_, unit_mask_);
+  erased_units_.assign(page_units_, unit_mask_);
+  reg_ = page_reg_.data();
   warnings_.reserve(kMaxWarningEntries);
 }
 
@@ -110,7 +111,7 @@ void NandChip::Refresh() {
   if (unit_bytes_ != 2) return;
   if (seq_ == Seq::kNone && out_ == Out::kPage) {
     read_end_ = end;
-  } else if (seq_ == Seq::kProgData && prog_data_ && otp_progress_ == 0) {
+  } else if (seq_ == Seq::kProgData && prog_data_ && otp_progress_ == 0 && reg_ == page_reg_.data()) {
     // After the first data cycle: a data cycle has nothing left to note.
     write_end_ = end;
   }
@@ -288,6 +289,7 @@ void NandChip::WriteDataCycle(uint16_t value) {
     return;
   }
   if (ptr_ < page_units_) {
+    OwnRegister();
     page_reg_[ptr_++] = value;
     prog_data_ = true;
   } else if (!column_warned_) {
@@ -327,7 +329,7 @@ uint16_t NandChip::ReadDataCycle() {
         if (++id_index_ == config_.id.size()) id_index_ = 0;
       }
     } else if (ptr_ < page_units_) {
-      v = page_reg_[ptr_++];
+      v = reg_[ptr_++];
     } else {
       if (!column_warned_) {
         column_warned_ = true;
@@ -350,7 +352,7 @@ bool NandChip::ReadRun(uint16_t* out, uint32_t count) {
 
 const uint16_t* NandChip::ReadRunView(uint32_t count) {
   if (uint64_t{ptr_} + count > read_end_) return nullptr;
-  const uint16_t* src = page_reg_.data() + ptr_;
+  const uint16_t* src = reg_ + ptr_;
   ptr_ += count;
   clock_ += count;
   return src;
@@ -359,6 +361,7 @@ const uint16_t* NandChip::ReadRunView(uint32_t count) {
 bool NandChip::WriteRun(const uint16_t* values, uint32_t count) {
   if (uint64_t{ptr_} + count > write_end_) return false;
   if (count == 0) return true;
+  OwnRegister();
   std::copy(values, values + count, page_reg_.data() + ptr_);
   ptr_ += count;
   clock_ += count;
@@ -442,7 +445,7 @@ void NandChip::Command(uint8_t cmd) {
       }
       return;
     case 0x80:
-      std::fill(page_reg_.begin(), page_reg_.end(), unit_mask_);
+      ClearRegister();
       StartAddressed(Seq::kProgAddr, g.AddressCycles());
       return;
     case 0x10:
@@ -535,11 +538,12 @@ void NandChip::LoadPage() {
   out_ = Out::kPage;
   column_warned_ = false;
   const uint32_t row = latched_row_;
-  ReadInto(RowValid(row) ? StoredPage(row) : nullptr);
-  if (!otp_mode_) {
-    for (const Flip& f : flips_) {
-      if (f.row == row && f.unit < page_units_) page_reg_[f.unit] ^= (f.mask & unit_mask_);
-    }
+  if (!RowValid(row)) {
+    LoadRegister(row, nullptr, nullptr);
+  } else if (otp_mode_) {
+    LoadRegister(row, nullptr, StoredPage(row));
+  } else {
+    LoadRegister(row, ArrayRef(row), nullptr);
   }
   ptr_ = AreaBase() + latched_col_;
   if (ptr_ >= page_units_) {
@@ -575,16 +579,22 @@ void NandChip::Program() {
       return;
     }
   }
+  const uint8_t* old = otp_mode_ ? nullptr : ArrayPage(row);
+  if (old == nullptr && !otp_mode_) {
+    // An erased page takes the register as it is; the next DUT of a gang
+    // finds the page the last one stored.
+    const uint8_t* bytes = RegisterBytes();
+    if (PageRef same = store_->SameAsLast(bytes)) {
+      if (!same.AllOnes()) PutRef(row, std::move(same));
+      return;
+    }
+    if (!RegisterAllOnes()) PutPage(row, bytes);
+    return;
+  }
   if (RegisterAllOnes()) return;
   if (otp_mode_) {
     uint8_t* page = OtpPage(row);
     AndRegisterInto(page, page);
-    return;
-  }
-  // An erased page takes the register as it is.
-  const uint8_t* old = ArrayPage(row);
-  if (old == nullptr) {
-    PutPage(row, RegisterBytes());
     return;
   }
   uint8_t* page = scratch_.data();
@@ -592,25 +602,18 @@ void NandChip::Program() {
   PutPage(row, page);
 }
 
-// The page register in bus byte order (unit n: bytes 2n, 2n + 1, upper
-// first): an x16 register's units turned unit by unit into memory of
-// units (a loop the compiler can widen), an x8 register's bytes into the
+// The page register (after a program's data, its own units) in the
+// stored form: an x16 register as it is, an x8 register's bytes in the
 // scratch page.
 const uint8_t* NandChip::RegisterBytes() {
   const uint16_t* reg = page_reg_.data();
-  const uint32_t units = page_units_;
-  if (unit_bytes_ != 2) {
-    for (uint32_t i = 0; i < units; ++i) scratch_[i] = static_cast<uint8_t>(reg[i]);
-    return scratch_.data();
-  }
-  uint16_t* out = bus_units_.data();
-  for (uint32_t i = 0; i < units; ++i)
-    out[i] = kHostLittleEndian ? static_cast<uint16_t>((reg[i] >> 8) | (reg[i] << 8)) : reg[i];
-  return reinterpret_cast<const uint8_t*>(out);
+  if (unit_bytes_ == 2) return reinterpret_cast<const uint8_t*>(reg);
+  for (uint32_t i = 0; i < page_units_; ++i) scratch_[i] = static_cast<uint8_t>(reg[i]);
+  return scratch_.data();
 }
 
-// `old` ANDed with the page register into `page` (which may be `old`),
-// four units at a time.
+// `old` (stored form) ANDed with the page register into `page` (which
+// may be `old`), four units at a time.
 void NandChip::AndRegisterInto(const uint8_t* old, uint8_t* page) const {
   const uint16_t* reg = page_reg_.data();
   const uint32_t units = page_units_;
@@ -624,13 +627,47 @@ void NandChip::AndRegisterInto(const uint8_t* old, uint8_t* page) const {
     uint64_t stored;
     std::memcpy(&four, reg + i, 8);
     std::memcpy(&stored, old + 2 * i, 8);
-    stored &= BusOrderUnits(four);
+    stored &= four;
     std::memcpy(page + 2 * i, &stored, 8);
   }
-  for (; i < units; ++i) {
-    page[2 * i] = static_cast<uint8_t>(old[2 * i] & (reg[i] >> 8));
-    page[2 * i + 1] = static_cast<uint8_t>(old[2 * i + 1] & reg[i]);
+  for (; i < units; ++i) SetStoredUnit(page, i, static_cast<uint16_t>(StoredUnit(old, i) & reg[i]));
+}
+
+// x16 pages are stored as the host holds their units; bus order puts
+// the upper byte of each first.
+void NandChip::BusOrderCopy(const uint8_t* in, uint8_t* out) const {
+  const size_t size = scratch_.size();
+  if (unit_bytes_ != 2 || !kHostLittleEndian) {
+    std::memmove(out, in, size);
+    return;
   }
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t four;
+    std::memcpy(&four, in + i, 8);
+    four = BusOrderUnits(four);
+    std::memcpy(out + i, &four, 8);
+  }
+  for (; i + 2 <= size; i += 2) {
+    const uint8_t upper = in[i + 1];
+    out[i + 1] = in[i];
+    out[i] = upper;
+  }
+}
+
+uint16_t NandChip::StoredUnit(const uint8_t* page, uint32_t unit) const {
+  if (unit_bytes_ != 2) return page[unit];
+  uint16_t value;
+  std::memcpy(&value, page + 2 * size_t{unit}, 2);
+  return value;
+}
+
+void NandChip::SetStoredUnit(uint8_t* page, uint32_t unit, uint16_t value) const {
+  if (unit_bytes_ != 2) {
+    page[unit] = static_cast<uint8_t>(value);
+    return;
+  }
+  std::memcpy(page + 2 * size_t{unit}, &value, 2);
 }
 
 void NandChip::Erase() {
@@ -686,10 +723,15 @@ const uint8_t* NandChip::StoredPage(uint32_t row) const {
   return ArrayPage(row);
 }
 
-const uint8_t* NandChip::ArrayPage(uint32_t row) const {
+const PageRef* NandChip::ArrayRef(uint32_t row) const {
   const uint32_t ppb = Geometry().pages_per_block;
   const Block* b = blocks_[row / ppb].get();
-  return b ? b->pages[row % ppb].Bytes() : nullptr;
+  return b && b->pages[row % ppb] ? &b->pages[row % ppb] : nullptr;
+}
+
+const uint8_t* NandChip::ArrayPage(uint32_t row) const {
+  const PageRef* page = ArrayRef(row);
+  return page ? page->Bytes() : nullptr;
 }
 
 uint8_t* NandChip::PageCopy(uint32_t row) {
@@ -702,7 +744,9 @@ uint8_t* NandChip::PageCopy(uint32_t row) {
   return scratch_.data();
 }
 
-void NandChip::PutPage(uint32_t row, const uint8_t* bytes) {
+void NandChip::PutPage(uint32_t row, const uint8_t* bytes) { PutRef(row, store_->Intern(bytes)); }
+
+void NandChip::PutRef(uint32_t row, PageRef held) {
   const uint32_t ppb = Geometry().pages_per_block;
   Block& b = EnsureBlock(row / ppb);
   PageRef& page = b.pages[row % ppb];
@@ -710,7 +754,12 @@ void NandChip::PutPage(uint32_t row, const uint8_t* bytes) {
     ++b.stored;
     ++stored_pages_;
   }
-  page = store_->Intern(bytes);
+  page = std::move(held);
+}
+
+void NandChip::PutOrFreeBusPage(uint32_t row, const uint8_t* bus_bytes) {
+  BusOrderCopy(bus_bytes, scratch_.data());
+  PutOrFreePage(row, scratch_.data());
 }
 
 void NandChip::PutOrFreePage(uint32_t row, const uint8_t* bytes) {
@@ -743,22 +792,53 @@ void NandChip::FreeBlockPages(uint32_t block) {
   for (uint32_t p = 0; p < ppb; ++p) FreePage(block * ppb + p);
 }
 
-void NandChip::ReadInto(const uint8_t* src) {
-  if (!src && unit_mask_ == 0xFFFF) {
-    std::memset(page_reg_.data(), 0xFF, page_reg_.size() * sizeof(uint16_t));
-  } else if (!src) {
-    std::fill(page_reg_.begin(), page_reg_.end(), unit_mask_);
+bool NandChip::FlipsOnRow(uint32_t row) const {
+  for (const Flip& f : flips_) {
+    if (f.row == row && f.unit < page_units_) return true;
+  }
+  return false;
+}
+
+void NandChip::LoadRegister(uint32_t row, const PageRef* stored, const uint8_t* otp) {
+  reg_page_.Reset();
+  const bool flips = !otp_mode_ && FlipsOnRow(row);
+  if (unit_bytes_ == 2 && otp == nullptr && !flips) {
+    // The register reads the stored page (never changed while held) or
+    // the erased units.
+    if (stored != nullptr) reg_page_ = *stored;
+    reg_ = stored != nullptr ? reinterpret_cast<const uint16_t*>(reg_page_.Bytes()) : erased_units_.data();
+    return;
+  }
+  const uint8_t* src = otp != nullptr ? otp : stored != nullptr ? stored->Bytes() : nullptr;
+  uint16_t* reg = page_reg_.data();
+  reg_ = reg;
+  if (src == nullptr) {
+    std::copy(erased_units_.begin(), erased_units_.end(), reg);
   } else if (unit_bytes_ == 2) {
-    // Units are stored upper byte first: on a little-endian host the
-    // copied units are swapped.
-    uint16_t* dst = page_reg_.data();
-    const uint32_t units = page_units_;
-    std::memcpy(dst, src, size_t{units} * 2);
-    if (kHostLittleEndian) {
-      for (uint32_t i = 0; i < units; ++i) dst[i] = static_cast<uint16_t>((dst[i] >> 8) | (dst[i] << 8));
-    }
+    std::memcpy(reg, src, size_t{page_units_} * 2);
   } else {
-    for (uint32_t i = 0; i < page_units_; ++i) page_reg_[i] = src[i];
+    for (uint32_t i = 0; i < page_units_; ++i) reg[i] = src[i];
+  }
+  if (!flips) return;
+  for (const Flip& f : flips_) {
+    if (f.row == row && f.unit < page_units_) reg[f.unit] ^= (f.mask & unit_mask_);
+  }
+}
+
+void NandChip::OwnRegister() {
+  if (reg_ == page_reg_.data()) return;
+  std::copy(reg_, reg_ + page_units_, page_reg_.begin());
+  reg_ = page_reg_.data();
+  reg_page_.Reset();
+}
+
+void NandChip::ClearRegister() {
+  reg_page_.Reset();
+  reg_ = page_reg_.data();
+  if (unit_mask_ == 0xFFFF) {
+    std::memset(page_reg_.data(), 0xFF, page_reg_.size() * sizeof(uint16_t));
+  } else {
+    std::fill(page_reg_.begin(), page_reg_.end(), unit_mask_);
   }
 }
 
@@ -781,14 +861,8 @@ void NandChip::ApplyMark(uint32_t block) {
     if (page >= g.pages_per_block) continue;
     const uint32_t row = block * g.pages_per_block + page;
     uint8_t* p = PageCopy(row);
-    for (uint32_t unit = first; unit < end; ++unit) {
-      if (unit_bytes_ == 2) {
-        p[2 * unit] &= static_cast<uint8_t>(config_.bad_mark.value >> 8);
-        p[2 * unit + 1] &= static_cast<uint8_t>(config_.bad_mark.value);
-      } else {
-        p[unit] &= static_cast<uint8_t>(config_.bad_mark.value);
-      }
-    }
+    for (uint32_t unit = first; unit < end; ++unit)
+      SetStoredUnit(p, unit, static_cast<uint16_t>(StoredUnit(p, unit) & config_.bad_mark.value));
     PutPage(row, p);
   }
 }
@@ -799,9 +873,7 @@ uint16_t NandChip::Unit(uint32_t block, uint32_t page, uint32_t unit) const {
   const NandGeometry& g = Geometry();
   if (block >= g.blocks || page >= g.pages_per_block || unit >= page_units_) return unit_mask_;
   const uint8_t* p = ArrayPage(block * g.pages_per_block + page);
-  if (!p) return unit_mask_;
-  if (unit_bytes_ == 2) return static_cast<uint16_t>((p[2 * unit] << 8) | p[2 * unit + 1]);
-  return p[unit];
+  return p ? StoredUnit(p, unit) : unit_mask_;
 }
 
 std::vector<uint8_t> NandChip::PageBytes(uint32_t block, uint32_t page) const {
@@ -809,14 +881,14 @@ std::vector<uint8_t> NandChip::PageBytes(uint32_t block, uint32_t page) const {
   std::vector<uint8_t> out(g.PageBytes(), 0xFF);
   if (block >= g.blocks || page >= g.pages_per_block) return out;
   const uint8_t* p = ArrayPage(block * g.pages_per_block + page);
-  if (p) std::memcpy(out.data(), p, out.size());
+  if (p) BusOrderCopy(p, out.data());
   return out;
 }
 
 bool NandChip::SetPageBytes(uint32_t block, uint32_t page, const std::vector<uint8_t>& bytes) {
   const NandGeometry& g = Geometry();
   if (block >= g.blocks || page >= g.pages_per_block || bytes.size() != g.PageBytes()) return false;
-  PutOrFreePage(block * g.pages_per_block + page, bytes.data());
+  PutOrFreeBusPage(block * g.pages_per_block + page, bytes.data());
   return true;
 }
 
@@ -848,7 +920,7 @@ std::vector<uint8_t> NandChip::SaveBlock(uint32_t block) const {
   if (block >= g.blocks || !blocks_[block]) return out;
   const Block& b = *blocks_[block];
   for (uint32_t p = 0; p < g.pages_per_block; ++p) {
-    if (b.pages[p]) std::memcpy(out.data() + size_t{p} * bytes, b.pages[p].Bytes(), bytes);
+    if (b.pages[p]) BusOrderCopy(b.pages[p].Bytes(), out.data() + size_t{p} * bytes);
   }
   return out;
 }
@@ -858,21 +930,22 @@ bool NandChip::LoadBlock(uint32_t block, const std::vector<uint8_t>& bytes) {
   const uint32_t page_bytes = g.PageBytes();
   if (block >= g.blocks || bytes.size() != size_t{page_bytes} * g.pages_per_block) return false;
   for (uint32_t p = 0; p < g.pages_per_block; ++p) {
-    PutOrFreePage(block * g.pages_per_block + p, bytes.data() + size_t{p} * page_bytes);
+    PutOrFreeBusPage(block * g.pages_per_block + p, bytes.data() + size_t{p} * page_bytes);
   }
   return true;
 }
 
 std::vector<uint8_t> NandChip::OtpPageBytes(uint32_t row) const {
+  std::vector<uint8_t> out(Geometry().PageBytes(), 0xFF);
   for (const auto& p : otp_pages_) {
-    if (p.first == row) return p.second;
+    if (p.first == row) BusOrderCopy(p.second.data(), out.data());
   }
-  return std::vector<uint8_t>(Geometry().PageBytes(), 0xFF);
+  return out;
 }
 
 bool NandChip::SetOtpPageBytes(uint32_t row, const std::vector<uint8_t>& bytes) {
   if (bytes.size() != Geometry().PageBytes()) return false;
-  std::memcpy(OtpPage(row), bytes.data(), bytes.size());
+  BusOrderCopy(bytes.data(), OtpPage(row));
   return true;
 }
 

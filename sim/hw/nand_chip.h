@@ -61,7 +61,13 @@
 // Storage is sparse: only pages that hold a 0 bit are stored, so an erased
 // page costs nothing, and programming all-1s data allocates nothing. Stored
 // pages live in a PageStore, which chips can share: a page that several
-// chips (or several rows) hold with the same bytes is held once.
+// chips (or several rows) hold with the same bytes is held once. An x16
+// chip stores a page as the page register holds it (its units as the host
+// holds 16-bit values), so that a load or a program moves the units as
+// they are; the bus byte order is made where a page is taken or handed
+// over as bytes. After a load the register reads from the stored page
+// itself until a program set-up, a bit-error fault on the row or an x8
+// chip needs a register of its own.
 //
 // Effects of program and erase are applied at the confirm cycle; the busy
 // time only delays ready. A chip that fails an operation (fault) leaves the
@@ -252,7 +258,8 @@ class NandChip {
   bool ReadRun(uint16_t* out, uint32_t count);
   // ReadRun without the copy: where ReadRun would take the run, the chip
   // takes it and returns the `count` units it would have put in `out` (valid
-  // until the chip's next cycle); otherwise nullptr, with nothing done.
+  // until the chip's next cycle; chips that read one stored page at one
+  // column return the same units); otherwise nullptr, with nothing done.
   const uint16_t* ReadRunView(uint32_t count);
   // The same for `count` WriteData() calls in a program's data phase,
   // after its first data cycle.
@@ -428,16 +435,33 @@ class NandChip {
   uint8_t* PageCopy(uint32_t row);
   // Makes an array page hold `bytes` (stored, whatever they are).
   void PutPage(uint32_t row, const uint8_t* bytes);
+  void PutRef(uint32_t row, PageRef held);
   // The same, or frees the page when `bytes` are all 1s.
   void PutOrFreePage(uint32_t row, const uint8_t* bytes);
   uint8_t* OtpPage(uint32_t row);  // allocates an erased OTP page
   void FreePage(uint32_t row);
   void FreeBlockPages(uint32_t block);
   void ApplyMark(uint32_t block);
-  void ReadInto(const uint8_t* src);
+  // Loads row's page (null: erased) into the register (a view of the
+  // stored page where it can be).
+  void LoadRegister(uint32_t row, const PageRef* stored, const uint8_t* otp);
+  bool FlipsOnRow(uint32_t row) const;
+  // The register's own units, filled with 1s (a program set-up), or
+  // holding what it reads (before a data cycle changes one).
+  void ClearRegister();
+  void OwnRegister();
   const uint8_t* RegisterBytes();
   void AndRegisterInto(const uint8_t* old, uint8_t* page) const;
   bool RegisterAllOnes() const;
+  // A page in bus byte order turned into the stored form, or back (the
+  // same swap), into `out` (PageBytes).
+  void BusOrderCopy(const uint8_t* in, uint8_t* out) const;
+  // The stored page of row, or none.
+  const PageRef* ArrayRef(uint32_t row) const;
+  // PutOrFreePage of a page in bus byte order.
+  void PutOrFreeBusPage(uint32_t row, const uint8_t* bus_bytes);
+  uint16_t StoredUnit(const uint8_t* page, uint32_t unit) const;
+  void SetStoredUnit(uint8_t* page, uint32_t unit, uint16_t value) const;
 
   NandChipConfig config_;
   uint32_t page_units_;
@@ -450,16 +474,20 @@ class NandChip {
   uint32_t read_end_ = 0;
   uint32_t write_end_ = 0;
   uint64_t clock_ = 0;
+  // What the register reads: its own units, the stored page it was last
+  // loaded from (held by reg_page_, below), or the erased units.
+  const uint16_t* reg_ = nullptr;
   std::vector<uint16_t> page_reg_;
+  std::vector<uint16_t> erased_units_;
 
   // Array and counters. The store outlives the blocks that refer to it.
   std::shared_ptr<PageStore> store_;
   std::vector<std::unique_ptr<Block>> blocks_;
-  std::vector<uint8_t> scratch_;
-  std::vector<uint16_t> bus_units_;  // an x16 page in bus byte order
+  PageRef reg_page_;
+  std::vector<uint8_t> scratch_;  // a page in the stored form
   std::vector<uint32_t> erase_counts_;
   std::vector<bool> bad_;
-  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> otp_pages_;
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> otp_pages_;  // stored form
   uint64_t stored_pages_ = 0;
   uint64_t program_total_ = 0;
   uint64_t erase_total_ = 0;
@@ -510,7 +538,7 @@ class NandChip {
 inline uint16_t NandChip::ReadData() {
   if (ptr_ < read_end_) {
     ++clock_;
-    return page_reg_[ptr_++];
+    return reg_[ptr_++];
   }
   return ReadDataCycle();
 }

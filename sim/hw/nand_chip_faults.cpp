@@ -100,12 +100,7 @@ void NandChip::PokeBits(uint32_t block, uint32_t page, uint32_t unit, uint16_t x
   if (block >= g.blocks || page >= g.pages_per_block || unit >= page_units_) return;
   const uint32_t row = block * g.pages_per_block + page;
   uint8_t* p = PageCopy(row);
-  if (unit_bytes_ == 2) {
-    p[2 * unit] ^= static_cast<uint8_t>(xor_mask >> 8);
-    p[2 * unit + 1] ^= static_cast<uint8_t>(xor_mask);
-  } else {
-    p[unit] ^= static_cast<uint8_t>(xor_mask);
-  }
+  SetStoredUnit(p, unit, static_cast<uint16_t>(StoredUnit(p, unit) ^ xor_mask));
   PutOrFreePage(row, p);
 }
 

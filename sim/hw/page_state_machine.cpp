@@ -95,34 +95,24 @@ uint16_t FpgaController::BufferUnit(bool second, uint32_t unit) const {
   const unsigned width = SmWidth();
   const uint32_t byte = base + unit * (width / 8);
   if (byte >= kBramBytes) return bus_hold_;
-  const uint32_t word = bram_[byte / 4];
+  const uint32_t word = Word(byte / 4);
   if (width == 16) return static_cast<uint16_t>((byte & 2) ? word & 0xFFFFu : word >> 16);
   return static_cast<uint16_t>((word >> (24 - 8 * (byte & 3))) & 0xFFu);
 }
 
-// Kept from one command to the next while the block RAM and the layout
-// stay the same (a blank check compares every page with one buffer).
-const std::vector<uint16_t>& FpgaController::BufferUnits(bool second) {
+const uint16_t* FpgaController::BufferUnits(bool second) {
   const uint32_t units = SmUnits();
   const uint32_t base = BufferBase(second);
+  if (SmWidth() == 16 && base + 2 * units <= kBramBytes) return bram_.data() + base / 2;
+  // Kept from one command to the next while the block RAM and the layout
+  // stay the same (a blank check compares every page with one buffer).
   const BufferKey key{bram_writes_, base, units, SmWidth()};
-  if (buffer_valid_ && key == buffer_key_) return buffer_units_;
+  if (buffer_valid_ && key == buffer_key_) return buffer_units_.data();
   buffer_key_ = key;
   buffer_valid_ = true;
   buffer_units_.resize(units);
-  uint16_t* out = buffer_units_.data();
-  if (SmWidth() == 16 && base + 2 * units <= kBramBytes) {
-    // Two units a word, the upper one first.
-    const uint32_t* word = bram_.data() + base / 4;
-    for (uint32_t u = 0; u + 1 < units; u += 2, ++word) {
-      out[u] = static_cast<uint16_t>(*word >> 16);
-      out[u + 1] = static_cast<uint16_t>(*word);
-    }
-    if (units % 2 != 0) out[units - 1] = static_cast<uint16_t>(*word >> 16);
-  } else {
-    for (uint32_t u = 0; u < units; ++u) out[u] = BufferUnit(second, u);
-  }
-  return buffer_units_;
+  for (uint32_t u = 0; u < units; ++u) buffer_units_[u] = BufferUnit(second, u);
+  return buffer_units_.data();
 }
 
 void FpgaController::SmRun(uint32_t command) {
@@ -156,7 +146,7 @@ void FpgaController::SmAddress(unsigned dut_mask, bool second) {
   const uint32_t cycles = SmReg(kCount) & kCountAddrCycles;
   const uint32_t slot = (kSlotByteOff / 4) + (second ? 8u : 0u);
   for (uint32_t k = 0; k < cycles && k < 8; ++k) {
-    const uint32_t word = bram_[slot + k];
+    const uint32_t word = Word(slot + k);
     for (unsigned n = 0; n < 4; ++n)
       if (dut_mask & (1u << n))
         ChipWrite(n, ale_ok ? Cycle::kAddress : Cycle::kData,
@@ -179,9 +169,9 @@ void FpgaController::SmProgram(unsigned dut_mask, bool second) {
   SmCommandCycle(dut_mask, kNandProgramSetup);
   SmAddress(dut_mask, second);
   const uint32_t units = SmUnits();
-  const std::vector<uint16_t>& buffer = BufferUnits(second);
+  const uint16_t* buffer = BufferUnits(second);
   // The data lines the state machine does not drive read 0.
-  const uint16_t* data = buffer.data();
+  const uint16_t* data = buffer;
   if (SmWidth() != 16 || (data_mask & 0xFFFFu) != 0xFFFFu) {
     read_units_.resize(units);
     for (uint32_t u = 0; u < units; ++u) read_units_[u] = static_cast<uint16_t>(buffer[u] & data_mask);
@@ -221,16 +211,29 @@ void FpgaController::SmCompare(unsigned dut_mask, bool second) {
   const uint32_t compare = width_mask & ~static_cast<uint32_t>(compare_mask_);
   uint32_t errors[4] = {0, 0, 0, 0};
   const uint32_t units = SmUnits();
-  const std::vector<uint16_t>& expected = BufferUnits(second);
+  const uint16_t* expected = BufferUnits(second);
+  // DUTs whose chips read one stored page (the same units in the same
+  // place, never changed while read) count the same errors.
+  const uint16_t* counted = nullptr;
+  uint32_t counted_errors = 0;
   for (unsigned n = 0; n < 4; ++n) {
     if ((ready & (1u << n)) == 0) continue;
     const uint16_t* read = ChipReadDataView(n, units);
+    if (read == counted) {
+      errors[n] = counted_errors;
+      continue;
+    }
     // An unchanged page (erased against an erased buffer, most of all)
     // needs no walk.
-    if (std::memcmp(read, expected.data(), units * sizeof(uint16_t)) == 0) continue;
-    for (uint32_t u = 0; u < units; ++u) {
-      const uint32_t diff = (read[u] ^ expected[u]) & compare;
-      if (diff != 0) errors[n] += BitCount(diff);
+    if (std::memcmp(read, expected, units * sizeof(uint16_t)) != 0) {
+      for (uint32_t u = 0; u < units; ++u) {
+        const uint32_t diff = (read[u] ^ expected[u]) & compare;
+        if (diff != 0) errors[n] += BitCount(diff);
+      }
+    }
+    if (read != read_units_.data()) {
+      counted = read;
+      counted_errors = errors[n];
     }
   }
   uint32_t comp_q = 0;

@@ -11,6 +11,7 @@ struct PageRef::Page {
   Page* next;  // next page of the same hash
   uint64_t hash;
   uint64_t refs;
+  bool all_ones;
 
   uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
@@ -37,6 +38,15 @@ uint64_t HashBytes(const uint8_t* bytes, size_t size) {
   return h ^ (h >> 32);
 }
 
+bool BytesAllOnes(const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    if (bytes[i] != 0xFF) return false;
+  }
+  return true;
+}
+
+constexpr size_t kMinSlots = 16;
+
 }  // namespace
 
 PageRef::PageRef(const PageRef& other) : page_(other.page_) {
@@ -61,6 +71,8 @@ PageRef& PageRef::operator=(PageRef&& other) noexcept {
 
 const uint8_t* PageRef::Bytes() const { return page_ != nullptr ? page_->Data() : nullptr; }
 
+bool PageRef::AllOnes() const { return page_ != nullptr && page_->all_ones; }
+
 void PageRef::Reset() {
   if (page_ != nullptr && --page_->refs == 0) page_->store->Free(page_);
   page_ = nullptr;
@@ -69,8 +81,8 @@ void PageRef::Reset() {
 PageStore::~PageStore() {
   // Every chip of the store has let its pages go before the store goes;
   // what is left is freed all the same.
-  for (auto& entry : by_hash_) {
-    for (PageRef::Page* p = entry.second; p != nullptr;) {
+  for (Slot& slot : slots_) {
+    for (PageRef::Page* p = slot.head; p != nullptr;) {
       PageRef::Page* next = p->next;
       p->~Page();
       ::operator delete(p);
@@ -79,14 +91,37 @@ PageStore::~PageStore() {
   }
 }
 
-PageRef PageStore::Intern(const uint8_t* bytes) {
-  if (last_ != nullptr && std::memcmp(last_->Data(), bytes, page_bytes_) == 0) {
-    ++last_->refs;
-    return PageRef(last_);
+PageStore::Slot& PageStore::Find(uint64_t hash) {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.head == nullptr || slot.hash == hash) return slot;
   }
+}
+
+void PageStore::Rehash(size_t capacity) {
+  size_t size = kMinSlots;
+  while (size < 2 * capacity) size *= 2;
+  if (size <= slots_.size()) return;
+  std::vector<Slot> old(size, Slot{0, nullptr});
+  old.swap(slots_);
+  for (const Slot& slot : old) {
+    if (slot.head != nullptr) Find(slot.hash) = slot;
+  }
+}
+
+PageRef PageStore::SameAsLast(const uint8_t* bytes) {
+  if (last_ == nullptr || std::memcmp(last_->Data(), bytes, page_bytes_) != 0) return PageRef();
+  ++last_->refs;
+  return PageRef(last_);
+}
+
+PageRef PageStore::Intern(const uint8_t* bytes) {
+  if (PageRef same = SameAsLast(bytes)) return same;
+  if (2 * (used_slots_ + 1) > slots_.size()) Rehash(used_slots_ + 1);
   const uint64_t hash = HashBytes(bytes, page_bytes_);
-  PageRef::Page*& head = by_hash_[hash];
-  for (PageRef::Page* p = head; p != nullptr; p = p->next) {
+  Slot& slot = Find(hash);
+  for (PageRef::Page* p = slot.head; p != nullptr; p = p->next) {
     if (std::memcmp(p->Data(), bytes, page_bytes_) == 0) {
       ++p->refs;
       last_ = p;
@@ -94,28 +129,46 @@ PageRef PageStore::Intern(const uint8_t* bytes) {
     }
   }
   void* memory = ::operator new(sizeof(PageRef::Page) + page_bytes_);
-  auto* page = new (memory) PageRef::Page{this, head, hash, 1};
+  auto* page = new (memory) PageRef::Page{this, slot.head, hash, 1, BytesAllOnes(bytes, page_bytes_)};
   std::memcpy(page->Data(), bytes, page_bytes_);
-  head = page;
+  if (slot.head == nullptr) {
+    slot.hash = hash;
+    ++used_slots_;
+  }
+  slot.head = page;
   last_ = page;
   ++pages_;
   return PageRef(page);
 }
 
 void PageStore::Reserve(uint64_t pages) {
-  by_hash_.reserve(static_cast<size_t>(pages < kReserveMax ? pages : kReserveMax));
+  Rehash(static_cast<size_t>(pages < kReserveMax ? pages : kReserveMax));
 }
 
 void PageStore::Free(PageRef::Page* page) {
   if (last_ == page) last_ = nullptr;
-  const auto it = by_hash_.find(page->hash);
-  PageRef::Page** link = &it->second;
+  Slot* slot = &Find(page->hash);
+  PageRef::Page** link = &slot->head;
   while (*link != page) link = &(*link)->next;
   *link = page->next;
-  if (it->second == nullptr) by_hash_.erase(it);
   --pages_;
   page->~Page();
   ::operator delete(page);
+  if (slot->head != nullptr) return;
+  // The slot empties: later slots of the run that belong at or before it
+  // move back, so that every probe still ends at an empty slot.
+  --used_slots_;
+  const size_t mask = slots_.size() - 1;
+  size_t hole = static_cast<size_t>(slot - slots_.data());
+  for (size_t i = (hole + 1) & mask; slots_[i].head != nullptr; i = (i + 1) & mask) {
+    const size_t home = static_cast<size_t>(slots_[i].hash) & mask;
+    // Whether home lies cyclically in (hole, i]: then the slot stays.
+    const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
+    if (stays) continue;
+    slots_[hole] = slots_[i];
+    slots_[i].head = nullptr;
+    hole = i;
+  }
 }
 
 }  // namespace sim

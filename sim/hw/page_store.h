@@ -9,6 +9,8 @@
 // Interning hashes the page, so that any page with the same bytes is found
 // wherever it lives; a page that equals the one interned last (the next
 // DUT of a gang programming the same data) is found by one comparison.
+// The index is open: a table of (hash, page) slots, probed in turn, so
+// that a lookup touches one slot rather than a node of its own.
 //
 // Not thread-safe: the chips of one store are driven by one thread at a time.
 #pragma once
@@ -16,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 namespace sim {
 
@@ -35,6 +37,8 @@ class PageRef {
   explicit operator bool() const { return page_ != nullptr; }
   // The page's bytes; null for none.
   const uint8_t* Bytes() const;
+  // Whether the page's bytes are all 0xFF.
+  bool AllOnes() const;
   void Reset();
 
  private:
@@ -55,6 +59,8 @@ class PageStore {
   // A reference to a page holding `bytes` (PageBytes of them): one already
   // held, or a new copy.
   PageRef Intern(const uint8_t* bytes);
+  // A reference to the page interned last when it holds `bytes`, else none.
+  PageRef SameAsLast(const uint8_t* bytes);
   // Makes room in the index for `pages` distinct pages (up to kReserveMax),
   // so that it does not grow step by step while a device fills.
   void Reserve(uint64_t pages);
@@ -63,14 +69,25 @@ class PageStore {
 
  private:
   friend class PageRef;
+  // A slot of the index: the pages of one hash (chained), or none.
+  struct Slot {
+    uint64_t hash;
+    PageRef::Page* head;
+  };
   void Free(PageRef::Page* page);
+  // The slot of `hash`, or the empty slot where it would go.
+  Slot& Find(uint64_t hash);
+  // Index capacity for `pages` distinct pages (at most half full).
+  void Rehash(size_t capacity);
 
-  // 128 Ki pages: an index of about 1 MiB. A larger device's index grows as it fills.
+  // 128 Ki pages: an index of 4 MiB. A larger device's index grows as it fills.
   static constexpr uint64_t kReserveMax = uint64_t{1} << 17;
 
   uint32_t page_bytes_;
-  // Pages by hash; pages whose hashes collide are chained.
-  std::unordered_map<uint64_t, PageRef::Page*> by_hash_;
+  // Pages by hash: a power of two of slots, linear probing; pages whose
+  // hashes are equal are chained.
+  std::vector<Slot> slots_;
+  size_t used_slots_ = 0;
   PageRef::Page* last_ = nullptr;  // the page interned last
   uint64_t pages_ = 0;
 };

@@ -166,7 +166,20 @@ Seen RunScenario(const Case& c, bool runs) {
     }
     seen.results.push_back(static_cast<uint32_t>(at));
   }
-  for (uint32_t k = 0; k < words.size(); ++k) seen.bram.push_back(fpga.BramWord(0x10000 + 4 * k));
+  // A block transfer of big-endian words from bytes (an odd count: the
+  // last word alone).
+  std::vector<uint8_t> bytes(4 * 7);
+  for (uint32_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(0x11 * k + 5);
+  if (c.stuck_compare) fpga.Inject().stuck_low[addr::kBramA + 4 * 42] = 0x0100;
+  if (runs) {
+    platform::RegWriteBlockBe32(addr::kBramA + 4 * 40, bytes.data(), 7);
+  } else {
+    for (uint32_t k = 0; k < 7; ++k)
+      platform::RegWrite32(addr::kBramA + 4 * (40 + k),
+                           (uint32_t{bytes[4 * k]} << 24) | (uint32_t{bytes[4 * k + 1]} << 16) |
+                               (uint32_t{bytes[4 * k + 2]} << 8) | bytes[4 * k + 3]);
+  }
+  for (uint32_t k = 0; k < 47; ++k) seen.bram.push_back(fpga.BramWord(0x10000 + 4 * k));
 
   for (unsigned n = 0; n < 4; ++n) {
     for (unsigned d = 0; d < c.dies; ++d) {
