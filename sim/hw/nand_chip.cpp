@@ -368,6 +368,20 @@ bool NandChip::WriteRun(const uint16_t* values, uint32_t count) {
   return true;
 }
 
+bool NandChip::AddressRun(const uint8_t* bytes, unsigned count) {
+  if (!fast_ || !present_ || !powered_ || ce_high_ || busy_ || trace_capacity_ != 0) return false;
+  if (clock_ + count >= next_event_ || addr_count_ + count > addr_expected_) return false;
+  if (seq_ != Seq::kReadAddr && seq_ != Seq::kIdAddr && seq_ != Seq::kProgAddr && seq_ != Seq::kEraseAddr)
+    return false;
+  if (count == 0) return true;
+  const Refresher refresh(*this);
+  clock_ += count;
+  otp_progress_ = 0;
+  for (unsigned k = 0; k < count; ++k) addr_[addr_count_++] = bytes[k];
+  if (addr_count_ == addr_expected_) AddressComplete();
+  return true;
+}
+
 // ---------------------------------------------------------------- commands
 
 // Follows the OTP entry sequence. Returns true when the command was taken as

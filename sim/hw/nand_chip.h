@@ -264,6 +264,11 @@ class NandChip {
   // The same for `count` WriteData() calls in a program's data phase,
   // after its first data cycle.
   bool WriteRun(const uint16_t* values, uint32_t count);
+  // The same for `count` WriteAddress() calls that each only take the next
+  // address byte of a command's address phase: the chip selected, ready,
+  // the trace off, no event due and the phase not overrun (the last cycle
+  // may complete it).
+  bool AddressRun(const uint8_t* bytes, unsigned count);
   // The short paths on (the default) or off; off, every cycle takes the
   // full path and the runs answer false.
   void SetFastPaths(bool on) {

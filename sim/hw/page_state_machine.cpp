@@ -145,12 +145,16 @@ void FpgaController::SmAddress(unsigned dut_mask, bool second) {
   if (!SmOwnsBus(&cle_ok, &ale_ok)) return;
   const uint32_t cycles = SmReg(kCount) & kCountAddrCycles;
   const uint32_t slot = (kSlotByteOff / 4) + (second ? 8u : 0u);
-  for (uint32_t k = 0; k < cycles && k < 8; ++k) {
-    const uint32_t word = Word(slot + k);
-    for (unsigned n = 0; n < 4; ++n)
-      if (dut_mask & (1u << n))
-        ChipWrite(n, ale_ok ? Cycle::kAddress : Cycle::kData,
-                  static_cast<uint16_t>((word >> (8 * n)) & 0xFFu));
+  const unsigned count = cycles < 8 ? cycles : 8;
+  // Slot word k holds cycle k's byte of DUT n in bits 8n .. 8n + 7. The
+  // DUTs' cycles are independent: DUT by DUT, as one run where a chip can.
+  for (unsigned n = 0; n < 4; ++n) {
+    if ((dut_mask & (1u << n)) == 0) continue;
+    uint8_t bytes[8];
+    for (unsigned k = 0; k < count; ++k) bytes[k] = static_cast<uint8_t>(Word(slot + k) >> (8 * n));
+    NandChip* chip = fast_ && ale_ok ? single_[n] : nullptr;
+    if (chip != nullptr && chip->AddressRun(bytes, count)) continue;
+    for (unsigned k = 0; k < count; ++k) ChipWrite(n, ale_ok ? Cycle::kAddress : Cycle::kData, bytes[k]);
   }
 }
 

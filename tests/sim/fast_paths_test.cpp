@@ -64,6 +64,15 @@ class Pair {
     for (uint16_t& v : want) v = full_.ReadData();
     EXPECT_EQ(got, want) << At();
   }
+  void AddressRun(const std::vector<uint8_t>& bytes) {
+    const auto count = static_cast<unsigned>(bytes.size());
+    if (!fast_.AddressRun(bytes.data(), count))
+      for (uint8_t a : bytes) fast_.WriteAddress(a);
+    if (count > 0) {
+      EXPECT_FALSE(full_.AddressRun(bytes.data(), count)) << "a run with the short paths off";
+    }
+    for (uint8_t a : bytes) full_.WriteAddress(a);
+  }
   void WriteRun(const std::vector<uint16_t>& values) {
     const auto count = static_cast<uint32_t>(values.size());
     if (!fast_.WriteRun(values.data(), count))
@@ -109,11 +118,18 @@ class Pair {
   int step_ = 0;
 };
 
-// Five address cycles of column `col`, row `row` (the small geometry's style).
-void Address(Pair& pair, uint32_t col, uint32_t row) {
-  pair.Address(static_cast<uint8_t>(col));
-  pair.Address(static_cast<uint8_t>(col >> 8));
-  for (int i = 0; i < 3; ++i) pair.Address(static_cast<uint8_t>(row >> (8 * i)));
+// Five address cycles of column `col`, row `row` (the small geometry's
+// style), one by one or as runs split at `split` (0 to 5).
+void Address(Pair& pair, uint32_t col, uint32_t row, uint32_t split = 6) {
+  const std::vector<uint8_t> bytes = {static_cast<uint8_t>(col), static_cast<uint8_t>(col >> 8),
+                                      static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8),
+                                      static_cast<uint8_t>(row >> 16)};
+  if (split > 5) {
+    for (uint8_t a : bytes) pair.Address(a);
+    return;
+  }
+  pair.AddressRun(std::vector<uint8_t>(bytes.begin(), bytes.begin() + split));
+  pair.AddressRun(std::vector<uint8_t>(bytes.begin() + split, bytes.end()));
 }
 
 TEST(ChipFastPaths, RandomSequencesLeaveBothChipsAlike) {
@@ -140,7 +156,7 @@ TEST(ChipFastPaths, RandomSequencesLeaveBothChipsAlike) {
         case 0:
         case 1:  // a page read, its data read as a run or cycle by cycle
           pair.Command(0x00);
-          Address(pair, col, row);
+          Address(pair, col, row, rnd.Below(12));
           pair.Command(0x30);
           if (rnd.Below(2) != 0) pair.Advance(config.timing.read_ticks);
           if (rnd.Below(2) != 0) {
@@ -152,7 +168,7 @@ TEST(ChipFastPaths, RandomSequencesLeaveBothChipsAlike) {
         case 2:
         case 3: {  // a program, its data as a run or cycle by cycle
           pair.Command(0x80);
-          Address(pair, col, row);
+          Address(pair, col, row, rnd.Below(12));
           std::vector<uint16_t> data(count);
           for (uint16_t& v : data) v = static_cast<uint16_t>(rnd.Next());
           if (rnd.Below(2) != 0) {
@@ -171,7 +187,12 @@ TEST(ChipFastPaths, RandomSequencesLeaveBothChipsAlike) {
           break;
         case 5:
           pair.Command(0x60);
-          for (int i = 0; i < 3; ++i) pair.Address(static_cast<uint8_t>(row >> (8 * i)));
+          if (rnd.Below(2) != 0) {
+            pair.AddressRun({static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8),
+                             static_cast<uint8_t>(row >> 16), static_cast<uint8_t>(rnd.Next())});
+          } else {
+            for (int i = 0; i < 3; ++i) pair.Address(static_cast<uint8_t>(row >> (8 * i)));
+          }
           pair.Command(0xD0);
           break;
         case 6:
@@ -180,6 +201,7 @@ TEST(ChipFastPaths, RandomSequencesLeaveBothChipsAlike) {
         case 7:  // stray cycles
           pair.Data(static_cast<uint16_t>(rnd.Next()));
           pair.Address(static_cast<uint8_t>(rnd.Next()));
+          pair.AddressRun({static_cast<uint8_t>(rnd.Next())});
           pair.Read();
           break;
         case 8:
