@@ -85,7 +85,7 @@ void Bus::WriteBlock32(uintptr_t addr, const uint32_t* words, size_t count) {
 void Bus::WriteBlockBe32(uintptr_t addr, const uint8_t* bytes, size_t count) {
   BusDevice* device = FindBlock32(addr, count);
   if (device == nullptr) {
-    for (size_t k = 0; k < count; ++k) Write(addr + 4 * k, 32, BusDevice::LoadBe32(bytes + 4 * k));
+    for (size_t k = 0; k < count; ++k) Write(addr + 4 * k, 32, byteorder::LoadBe32(bytes + 4 * k));
     return;
   }
   writes_ += count;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "ByteOrder.h"
+
 namespace sim {
 
 class BusDevice {
@@ -27,11 +29,8 @@ class BusDevice {
   }
   // The same with the big-endian words of `count` * 4 bytes.
   virtual void WriteBlockBe32(uint32_t addr, const uint8_t* bytes, size_t count) {
-    for (size_t k = 0; k < count; ++k) Write(addr + 4 * static_cast<uint32_t>(k), 32, LoadBe32(bytes + 4 * k));
-  }
-  // Word k of a big-endian byte block.
-  static uint32_t LoadBe32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+    for (size_t k = 0; k < count; ++k)
+      Write(addr + 4 * static_cast<uint32_t>(k), 32, byteorder::LoadBe32(bytes + 4 * k));
   }
   // 32-bit reads at addr, addr + 4, ... until one differs from expected[k]
   // (all inside the device's range): that k, or count.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ByteOrder.h"
 #include "sim/hw/fpga_layout.h"
+#include "sim/hw/host_order.h"
 #include "sim/hw/nand_chip.h"
 
 namespace sim {
@@ -11,8 +13,6 @@ namespace sim {
 using namespace fpga;
 
 namespace {
-
-constexpr bool kHostLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // The bit of a host pin's group in the extended pin register, or -1 for a
 // pin without one.
@@ -389,22 +389,17 @@ void FpgaController::WriteBlockBe32(uint32_t addr, const uint8_t* bytes, size_t 
     return;
   }
   bram_writes_ += count;
-  if (!kHostLittleEndian) {
-    std::memcpy(target, bytes, 4 * count);
-    return;
-  }
-  // Each word's halves are its bytes two by two, upper byte first: on a
-  // little-endian host the bytes of each half swapped, four halves at a
-  // time (a loop the compiler widens).
+  // Each word's halves are its bytes two by two, upper byte first: bus
+  // order, four halves at a time.
   const size_t pairs = count / 2;
   for (size_t i = 0; i < pairs; ++i) {
     uint64_t four;
     std::memcpy(&four, bytes + 8 * i, 8);
-    four = ((four & 0x00FF00FF00FF00FFull) << 8) | ((four >> 8) & 0x00FF00FF00FF00FFull);
+    four = BusOrderUnits(four);
     std::memcpy(target + 4 * i, &four, 8);
   }
   if (count % 2 != 0) SetWord(static_cast<size_t>(target - bram_.data()) / 2 + count - 1,
-                              LoadBe32(bytes + 4 * (count - 1)));
+                              byteorder::LoadBe32(bytes + 4 * (count - 1)));
 }
 
 size_t FpgaController::FindDifference32(uint32_t addr, const uint32_t* expected, size_t count) {

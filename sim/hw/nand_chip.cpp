@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "sim/hw/host_order.h"
+
 namespace sim {
 
 // A block's stored pages (none = erased) and its per-page program counts.
@@ -16,24 +18,6 @@ struct NandChip::Block {
 };
 
 namespace {
-
-constexpr bool kHostLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
-// Four 16-bit units as the host holds them in memory, turned into their
-// bus byte order (upper byte first in memory): a byte swap within each
-// unit on a little-endian host.
-uint64_t BusOrderUnits(uint64_t four) {
-  if (!kHostLittleEndian) return four;
-  constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
-  return ((four >> 8) & kLow) | ((four & kLow) << 8);
-}
-
-bool AllOnes(const uint8_t* bytes, size_t size) {
-  for (size_t i = 0; i < size; ++i) {
-    if (bytes[i] != 0xFF) return false;
-  }
-  return true;
-}
 
 bool KnownCommand(uint8_t cmd, bool large_page) {
   switch (cmd) {
@@ -555,7 +539,7 @@ void NandChip::LoadPage() {
   if (!RowValid(row)) {
     LoadRegister(row, nullptr, nullptr);
   } else if (otp_mode_) {
-    LoadRegister(row, nullptr, StoredPage(row));
+    LoadRegister(row, nullptr, OtpStored(row));
   } else {
     LoadRegister(row, ArrayRef(row), nullptr);
   }
@@ -727,14 +711,11 @@ NandChip::Block& NandChip::EnsureBlock(uint32_t block) {
   return *b;
 }
 
-const uint8_t* NandChip::StoredPage(uint32_t row) const {
-  if (otp_mode_) {
-    for (const auto& p : otp_pages_) {
-      if (p.first == row) return p.second.data();
-    }
-    return nullptr;
+const uint8_t* NandChip::OtpStored(uint32_t row) const {
+  for (const auto& p : otp_pages_) {
+    if (p.first == row) return p.second.data();
   }
-  return ArrayPage(row);
+  return nullptr;
 }
 
 const PageRef* NandChip::ArrayRef(uint32_t row) const {
@@ -777,7 +758,7 @@ void NandChip::PutOrFreeBusPage(uint32_t row, const uint8_t* bus_bytes) {
 }
 
 void NandChip::PutOrFreePage(uint32_t row, const uint8_t* bytes) {
-  if (AllOnes(bytes, scratch_.size())) {
+  if (BytesAllOnes(bytes, scratch_.size())) {
     FreePage(row);
   } else {
     PutPage(row, bytes);
@@ -951,9 +932,7 @@ bool NandChip::LoadBlock(uint32_t block, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> NandChip::OtpPageBytes(uint32_t row) const {
   std::vector<uint8_t> out(Geometry().PageBytes(), 0xFF);
-  for (const auto& p : otp_pages_) {
-    if (p.first == row) BusOrderCopy(p.second.data(), out.data());
-  }
+  if (const uint8_t* p = OtpStored(row)) BusOrderCopy(p, out.data());
   return out;
 }
 

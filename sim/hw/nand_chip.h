@@ -433,7 +433,7 @@ class NandChip {
   void Reset();
 
   Block& EnsureBlock(uint32_t block);
-  const uint8_t* StoredPage(uint32_t row) const;  // OTP page in OTP mode
+  const uint8_t* OtpStored(uint32_t row) const;  // null: erased
   const uint8_t* ArrayPage(uint32_t row) const;   // null: erased
   // A copy of an array page to change (all 1s for an erased one), in the
   // scratch page.

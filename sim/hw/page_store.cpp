@@ -38,16 +38,16 @@ uint64_t HashBytes(const uint8_t* bytes, size_t size) {
   return h ^ (h >> 32);
 }
 
+constexpr size_t kMinSlots = 16;
+
+}  // namespace
+
 bool BytesAllOnes(const uint8_t* bytes, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     if (bytes[i] != 0xFF) return false;
   }
   return true;
 }
-
-constexpr size_t kMinSlots = 16;
-
-}  // namespace
 
 PageRef::PageRef(const PageRef& other) : page_(other.page_) {
   if (page_ != nullptr) ++page_->refs;

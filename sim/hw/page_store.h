@@ -24,6 +24,9 @@ namespace sim {
 
 class PageStore;
 
+// Whether `size` bytes are all 0xFF (an erased page's).
+bool BytesAllOnes(const uint8_t* bytes, size_t size);
+
 // A counted reference to a held page, or none (an erased page).
 class PageRef {
  public:

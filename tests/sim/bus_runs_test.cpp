@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteOrder.h"
 #include "platform/regs.h"
 #include "sim/hw/address_map.h"
 #include "sim/hw/bus.h"
@@ -175,9 +176,7 @@ Seen RunScenario(const Case& c, bool runs) {
     platform::RegWriteBlockBe32(addr::kBramA + 4 * 40, bytes.data(), 7);
   } else {
     for (uint32_t k = 0; k < 7; ++k)
-      platform::RegWrite32(addr::kBramA + 4 * (40 + k),
-                           (uint32_t{bytes[4 * k]} << 24) | (uint32_t{bytes[4 * k + 1]} << 16) |
-                               (uint32_t{bytes[4 * k + 2]} << 8) | bytes[4 * k + 3]);
+      platform::RegWrite32(addr::kBramA + 4 * (40 + k), byteorder::LoadBe32(bytes.data() + 4 * k));
   }
   for (uint32_t k = 0; k < 47; ++k) seen.bram.push_back(fpga.BramWord(0x10000 + 4 * k));
 
