@@ -36,8 +36,6 @@
 //                                     in the spare's value field
 #include "bbm/fs/BBMgr_MTK.h"
 
-
-#include "bbm/ecc/mtk_ecc.h"
 #include "platform/ose.h"
 
 using namespace bbm::mtk;
@@ -47,76 +45,26 @@ BBMgr_MTK::BBMgr_MTK(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_
                      FlashProgAPI* flashapi_p, uint8_t dev_width, uint32_t die_avail_start,
                      uint32_t die_image_start, uint32_t die_avail_end, uint32_t die_image_end,
                      uint32_t whole_avail_max, uint32_t bb_mark_offset)
-    : BBMgr_Qualcomm(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                     flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
-                     die_image_end, whole_avail_max, bb_mark_offset),
-      m_dwPartitionStartBlock(),
-      m_dwPartitionSize(),
-      m_dwPartitionCodeFlag(),
-      m_dwPartitionMFlag(),
-      m_dwBlockMap(),
-      m_PageBuf(),
-      m_Codepart_num(0),
-      m_FS_Start(dev_blocks),
-      m_region_num(0),
-      m_logical_blk_num(0),
-      m_BadBlksInRegion(),
-      m_FS_Exist(false) {
+    : BBMgr_MtkFileTransFamily(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size,
+                               spare_size, flashapi_p, dev_width, die_avail_start,
+                               die_image_start, die_avail_end, die_image_end, whole_avail_max,
+                               bb_mark_offset),
+      m_dwPartitionMFlag() {
   dbgprintf("BBMgr_MTK: ctor\n");
 }
 
-BBMgr_MTK::~BBMgr_MTK() {
-  dbgprintf("BBMgr_MTK: dtor\n");
-  Shared().Free();
-}
-
-FileTrans BBMgr_MTK::Shared() {
-  return FileTrans{*this, m_dwPartitionStartBlock, m_dwPartitionSize, m_dwPartitionCodeFlag,
-                   m_dwPartitionMFlag, m_dwBlockMap, m_PageBuf, m_BadBlksInRegion, m_Codepart_num,
-                   m_FS_Start, m_region_num, m_logical_blk_num, m_FS_Exist};
-}
-
-FsArea BBMgr_MTK::Fs() { return Shared().Fs(); }
-
-SpareLayout BBMgr_MTK::Layout() const { return SpareLayout{m_page_size == 2048, 2, true}; }
+BBMgr_MTK::~BBMgr_MTK() { dbgprintf("BBMgr_MTK: dtor\n"); }
 
 void BBMgr_MTK::Initialize() {
   BadBlockMgr::Initialize();
-  for (uint32_t i = 0; i < kPartitions; ++i) {
-    m_dwPartitionStartBlock[i] = ReadPartitionKey(*this, i + 1, "Start", true);
-    m_dwPartitionSize[i] = ReadPartitionKey(*this, i + 1, "Size", true);
-    m_dwPartitionCodeFlag[i] = ReadPartitionKey(*this, i + 1, "CodeFlag", true);
-    m_dwPartitionMFlag[i] = ReadPartitionKey(*this, i + 1, "MFlag", true);
-    CheckPartitionStart(*this, m_dwPartitionStartBlock[i]);
-  }
+  ReadPartitions("MFlag", m_dwPartitionMFlag, nullptr);
   Shared().SetUp(Layout());
-}
-
-uint32_t BBMgr_MTK::NumBlocksProgGet() { return m_dev_blocks - m_blk_bad_max; }
-
-void BBMgr_MTK::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) {
-  Shared().Translate(logBlock, phys);
-}
-
-bool BBMgr_MTK::BadBlocksReadNotify() {
-  if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  if (Shared().CheckBudgets()) return true;
-  return MapBlocks();
 }
 
 bool BBMgr_MTK::MapBlocks() {
   return Shared().MapBlocks([&](const CodeArea& area, uint32_t* map, bool& stop) {
     return PlaceRun(*this, area, map, 0, m_FS_Start, 0, nullptr, stop);
   });
-}
-
-void BBMgr_MTK::GetECCVal(const unsigned char* data, unsigned char* ecc) {
-  ::GetECCVal(data, ecc);
-}
-
-void BBMgr_MTK::SetSpareAreaValues(const unsigned char* data, unsigned char* spare, bool header,
-                                   int value) {
-  SetSpareV1(Layout(), data, spare, m_spare_sz_bytes, header, static_cast<uint32_t>(value));
 }
 
 uint32_t BBMgr_MTK::SwapEndian(uint32_t v) {
@@ -163,14 +111,6 @@ bool BBMgr_MTK::Rewrite(uint32_t s, uint32_t block, uint32_t page, const unsigne
   CheckRewrite(*this, w);
   SetSpareAreaValues(buf, SpareOf(*this, buf), header, static_cast<int>(value));
   return true;
-}
-
-void BBMgr_MTK::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
-                            unsigned char* data[4], ImagePageInfo& info) {
-  RewritePages(*this, m_dwBlockMap, m_PageBuf, block, page, mode, data, info,
-               [&](uint32_t s, const unsigned char* image) {
-                 return Rewrite(s, block, page, image);
-               });
 }
 
 namespace {

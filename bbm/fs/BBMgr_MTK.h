@@ -8,10 +8,9 @@
 
 #include <cstdint>
 
-#include "bbm/BBMgr_Qualcomm.h"
-#include "bbm/fs/mtk_common.h"
+#include "bbm/fs/mtk_file_trans_family.h"
 
-class BBMgr_MTK : public BBMgr_Qualcomm {
+class BBMgr_MTK : public BBMgr_MtkFileTransFamily {
  public:
   BBMgr_MTK(uint32_t dev_blocks, uint32_t image_blocks, uint32_t pages_per_blk,
             uint32_t blk_bad_max, uint32_t page_size, uint32_t spare_size,
@@ -22,47 +21,16 @@ class BBMgr_MTK : public BBMgr_Qualcomm {
   // The partition settings (all mandatory), the file-system partition, the
   // per-socket buffers and the host flags.
   void Initialize() override;
-  // phys[s] = m_dwBlockMap[s][block]; unmapped: the last device block.
-  void BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) override;
-  using BBMgr_Skip::BlockNumTranslate;
-  // m_dev_blocks - m_blk_bad_max.
-  uint32_t NumBlocksProgGet() override;
-  // The image page, or the socket's rewritten copy; null for a socket that
-  // maps no physical block to the logical block.
-  void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, unsigned char* data[4],
-                   ImagePageInfo& info) override;
-  // The base check, the bad-block budgets, then MapBlocks.
-  bool BadBlocksReadNotify() override;
   ~BBMgr_MTK() override;
 
-  // Builds m_dwBlockMap and m_BadBlksInRegion; true when a SocketFail call
-  // was answered 0.
-  bool MapBlocks();
-  void GetECCVal(const unsigned char* data, unsigned char* ecc);
-  void SetSpareAreaValues(const unsigned char* data, unsigned char* spare, bool header,
-                          int value);
+  // The code area by skipping bad blocks from block 0.
+  bool MapBlocks() override;
   static uint32_t SwapEndian(uint32_t v);
   static uint16_t SwapEndian(uint16_t v);
 
-  uint32_t m_dwPartitionStartBlock[bbm::mtk::kPartitions];
-  uint32_t m_dwPartitionSize[bbm::mtk::kPartitions];
-  uint32_t m_dwPartitionCodeFlag[bbm::mtk::kPartitions];
   uint32_t m_dwPartitionMFlag[bbm::mtk::kPartitions];
-  uint32_t* m_dwBlockMap[kSockets];
-  unsigned char* m_PageBuf[kSockets];
-  uint32_t m_Codepart_num;
-  uint32_t m_FS_Start;
-  uint32_t m_region_num;
-  uint32_t m_logical_blk_num;
-  uint32_t* m_BadBlksInRegion[kSockets];
-  bool m_FS_Exist;
 
  private:
-  // The members the shared file-trans steps work on.
-  bbm::mtk::FileTrans Shared();
-  bbm::mtk::FsArea Fs();
-  bbm::mtk::SpareLayout Layout() const;
-  // The rewrite of page `page` of `block` into socket s's buffer; false
-  // when the page keeps the image.
-  bool Rewrite(uint32_t s, uint32_t block, uint32_t page, const unsigned char* image);
+  const uint32_t* FsBlockKeys() const override { return m_dwPartitionMFlag; }
+  bool Rewrite(uint32_t s, uint32_t block, uint32_t page, const unsigned char* image) override;
 };

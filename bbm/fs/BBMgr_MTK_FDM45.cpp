@@ -46,67 +46,25 @@ BBMgr_MTK_FDM45::BBMgr_MTK_FDM45(uint32_t dev_blocks, uint32_t image_blocks,
                                  uint32_t die_avail_start, uint32_t die_image_start,
                                  uint32_t die_avail_end, uint32_t die_image_end,
                                  uint32_t whole_avail_max, uint32_t bb_mark_offset)
-    : BBMgr_Qualcomm(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size, spare_size,
-                     flashapi_p, dev_width, die_avail_start, die_image_start, die_avail_end,
-                     die_image_end, whole_avail_max, bb_mark_offset),
-      m_dwPartitionStartBlock(),
-      m_dwPartitionSize(),
-      m_dwPartitionCodeFlag(),
+    : BBMgr_MtkFileTransFamily(dev_blocks, image_blocks, pages_per_blk, blk_bad_max, page_size,
+                               spare_size, flashapi_p, dev_width, die_avail_start,
+                               die_image_start, die_avail_end, die_image_end, whole_avail_max,
+                               bb_mark_offset),
       m_dwPartitionMRFlag(),
       m_dwPartitionMaxblocks(),
       m_Version(0),
-      m_Feature(0),
-      m_dwBlockMap(),
-      m_PageBuf(),
-      m_Codepart_num(0),
-      m_FS_Start(dev_blocks),
-      m_region_num(0),
-      m_logical_blk_num(0),
-      m_BadBlksInRegion(),
-      m_FS_Exist(false) {
+      m_Feature(0) {
   dbgprintf("BBMgr_MTK_FDM45: ctor\n");
 }
 
-BBMgr_MTK_FDM45::~BBMgr_MTK_FDM45() {
-  dbgprintf("BBMgr_MTK_FDM45: dtor\n");
-  Shared().Free();
-}
-
-FileTrans BBMgr_MTK_FDM45::Shared() {
-  return FileTrans{*this, m_dwPartitionStartBlock, m_dwPartitionSize, m_dwPartitionCodeFlag,
-                   m_dwPartitionMaxblocks, m_dwBlockMap, m_PageBuf, m_BadBlksInRegion, m_Codepart_num,
-                   m_FS_Start, m_region_num, m_logical_blk_num, m_FS_Exist};
-}
-
-FsArea BBMgr_MTK_FDM45::Fs() { return Shared().Fs(); }
-
-SpareLayout BBMgr_MTK_FDM45::Layout() const { return SpareLayout{m_page_size == 2048, 2, true}; }
+BBMgr_MTK_FDM45::~BBMgr_MTK_FDM45() { dbgprintf("BBMgr_MTK_FDM45: dtor\n"); }
 
 void BBMgr_MTK_FDM45::Initialize() {
   BadBlockMgr::Initialize();
-  for (uint32_t i = 0; i < kPartitions; ++i) {
-    m_dwPartitionStartBlock[i] = ReadPartitionKey(*this, i + 1, "Start", true);
-    m_dwPartitionSize[i] = ReadPartitionKey(*this, i + 1, "Size", true);
-    m_dwPartitionCodeFlag[i] = ReadPartitionKey(*this, i + 1, "CodeFlag", true);
-    m_dwPartitionMRFlag[i] = ReadPartitionKey(*this, i + 1, "MRFlag", true);
-    m_dwPartitionMaxblocks[i] = ReadPartitionKey(*this, i + 1, "Max blocks", true);
-    CheckPartitionStart(*this, m_dwPartitionStartBlock[i]);
-  }
+  ReadPartitions("MRFlag", m_dwPartitionMRFlag, m_dwPartitionMaxblocks);
   SFValueGetPrivate("Version", &m_Version, __LINE__, __FILE__);
   SFValueGetPrivate("Feature set", &m_Feature, __LINE__, __FILE__);
   Shared().SetUp(Layout());
-}
-
-uint32_t BBMgr_MTK_FDM45::NumBlocksProgGet() { return m_dev_blocks - m_blk_bad_max; }
-
-void BBMgr_MTK_FDM45::BlockNumTranslate(uint32_t logBlock, uint32_t phys[4]) {
-  Shared().Translate(logBlock, phys);
-}
-
-bool BBMgr_MTK_FDM45::BadBlocksReadNotify() {
-  if (BadBlockMgr::BadBlocksReadNotify()) return true;
-  if (Shared().CheckBudgets()) return true;
-  return MapBlocks();
 }
 
 bool BBMgr_MTK_FDM45::PlaceBudgetArea(const CodeArea& area, uint32_t* map, bool& hostStop) {
@@ -135,21 +93,12 @@ bool BBMgr_MTK_FDM45::MapBlocks() {
   });
 }
 
-void BBMgr_MTK_FDM45::GetECCVal(const unsigned char* data, unsigned char* ecc) {
-  ::GetECCVal(data, ecc);
-}
-
 void BBMgr_MTK_FDM45::make_ecc_256_ECC2(unsigned char* ecc, const unsigned char* data) {
   ::make_ecc_256_ECC2(ecc, data);
 }
 
 void BBMgr_MTK_FDM45::make_ecc_8_ECC2(unsigned char* ecc, const unsigned char* data) {
   ::make_ecc_8_ECC2(ecc, data);
-}
-
-void BBMgr_MTK_FDM45::SetSpareAreaValues(const unsigned char* data, unsigned char* spare,
-                                         bool header, int value) {
-  SetSpareV1(Layout(), data, spare, m_spare_sz_bytes, header, static_cast<uint32_t>(value));
 }
 
 void BBMgr_MTK_FDM45::SetSpareAreaValues_Ver2(const unsigned char* data, unsigned char* spare,
@@ -232,14 +181,6 @@ bool BBMgr_MTK_FDM45::Rewrite(uint32_t s, uint32_t block, uint32_t page,
   CheckRewrite(*this, w);
   FreshSpare(buf, header, value);
   return true;
-}
-
-void BBMgr_MTK_FDM45::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode,
-                                  unsigned char* data[4], ImagePageInfo& info) {
-  RewritePages(*this, m_dwBlockMap, m_PageBuf, block, page, mode, data, info,
-               [&](uint32_t s, const unsigned char* image) {
-                 return Rewrite(s, block, page, image);
-               });
 }
 
 namespace {
